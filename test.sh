@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+# QtWebEngine refuses to start as root with its sandbox on (CI runs as root).
+export QTWEBENGINE_DISABLE_SANDBOX=1
+
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default -j "$(nproc)" "$@"
