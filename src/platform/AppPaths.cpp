@@ -1,0 +1,140 @@
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace AppPaths {
+namespace {
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// XDG says a relative value is invalid and must be ignored.
+QString absoluteFromEnvironment(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+QString baseDirectory(const char* variable, const char* fallbackUnderHome)
+{
+    const QString fromEnvironment = absoluteFromEnvironment(variable);
+    return fromEnvironment.isEmpty() ? homeDirectory() + u'/' + QLatin1String(fallbackUnderHome)
+                                     : fromEnvironment;
+}
+
+// user-dirs.dirs holds shell assignments such as XDG_DOWNLOAD_DIR="$HOME/Downloads"; the value is either
+// "$HOME/…" or an absolute path, with \ escaping the next character.
+QString downloadDirectoryFromUserDirs()
+{
+    QFile file(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = QStringLiteral("XDG_DOWNLOAD_DIR=\"");
+    QString result;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(prefix) || !line.endsWith(u'"') || line.size() <= prefix.size())
+            continue;
+        QString quoted = line.mid(prefix.size(), line.size() - prefix.size() - 1);
+        QString value;
+        if (quoted == QLatin1String("$HOME") || quoted.startsWith(QLatin1String("$HOME/"))) {
+            value = homeDirectory();
+            quoted.remove(0, 5);
+        }
+        for (qsizetype i = 0; i < quoted.size(); ++i) {
+            if (quoted[i] == u'\\' && i + 1 < quoted.size())
+                ++i;
+            value += quoted[i];
+        }
+        if (QDir::isAbsolutePath(value))
+            result = QDir::cleanPath(value); // the last assignment wins, as in the shell
+    }
+    return result;
+}
+
+} // namespace
+
+QString homeDirectory()
+{
+    const QString home = absoluteFromEnvironment("HOME");
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+QString configHome() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
+QString dataHome() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+QString cacheHome() { return baseDirectory("XDG_CACHE_HOME", ".cache"); }
+
+QString userDownloadDirectory()
+{
+    QString directory = absoluteFromEnvironment("XDG_DOWNLOAD_DIR");
+    if (directory.isEmpty())
+        directory = downloadDirectoryFromUserDirs();
+    return directory.isEmpty() ? homeDirectory() + QStringLiteral("/Downloads") : directory;
+}
+
+QString settingsDirectory() { return configHome() + u'/' + QLatin1String(SettingsFolderName); }
+QString settingsFilePath() { return settingsDirectory() + u'/' + QLatin1String(SettingsFileName); }
+QString applicationSupportDirectory() { return dataHome() + u'/' + QLatin1String(SupportFolderName); }
+QString cachesDirectory() { return cacheHome() + u'/' + QLatin1String(CachesFolderName); }
+QString defaultDownloadDirectory()
+{
+    return userDownloadDirectory() + u'/' + QLatin1String(DownloadsFolderName);
+}
+
+bool ensurePrivateDirectory(const QString& path, QString* error)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Create missing folders from the top down, each one 0700 from the start (no window with wider modes).
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += u'/' + part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return fail(error, QStringLiteral("Could not create the folder “%1”: %2").arg(current, systemError(errno)));
+    }
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return fail(error, QStringLiteral("Could not read the folder “%1”: %2").arg(clean, systemError(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return fail(error, QStringLiteral("“%1” exists and is not a folder.").arg(clean));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return fail(error, QStringLiteral("Could not make the folder “%1” private: %2").arg(clean, systemError(errno)));
+    return true;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
+    // QSaveFile would copy the old file's mode or use the umask; our files are always owner-only.
+    if (::fchmod(file.handle(), 0600) != 0) {
+        const int code = errno;
+        file.cancelWriting();
+        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, systemError(code)));
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, reason));
+    }
+    if (!file.commit())
+        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
+    return true;
+}
+
+} // namespace AppPaths
