@@ -1,0 +1,250 @@
+#include "VideoCloudHTTPClient.h"
+
+#include "VideoCloudDevice.h"
+#include "VideoCloudJson.h"
+#include "VideoCloudService.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Account requests neither send nor keep cookies, whatever the service sets.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// Qt reports HTTP error statuses as reply errors of 200 and above; below that the exchange itself failed.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+template <typename T>
+VideoCloudResult<T> decodeRecord(const VideoCloudResult<QByteArray> &reply)
+{
+    if (!reply.ok())
+        return reply.error();
+    const auto object = VideoCloudJson::parseObject(reply.value());
+    if (!object)
+        return VideoCloudError::wrongFormat();
+    return T::fromJson(*object);
+}
+
+} // namespace
+
+VideoCloudHTTPClient::VideoCloudHTTPClient(Limits limits, QObject *parent)
+    : QObject(parent), m_limits(limits), m_session(new QNetworkAccessManager(this))
+{
+    m_session->setCookieJar(new NoCookies(m_session));
+    m_session->setCache(nullptr);
+    // A redirect to another origin would carry the bearer token there.
+    m_session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_session->setTransferTimeout(int(m_limits.request.count()));
+}
+
+void VideoCloudHTTPClient::setStandardHeaders(QNetworkRequest &request, const std::optional<QString> &token)
+{
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("User-Agent", "TavrinVideoDownloader/1.0.3 (macOS)");
+    request.setRawHeader("X-Tavrin-Mac-Model", VideoCloudDevice::macModelIdentifier().toUtf8());
+    request.setRawHeader("X-Tavrin-MacOS", VideoCloudDevice::macOSVersionString().toUtf8());
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+}
+
+VideoCloudResult<QByteArray> VideoCloudHTTPClient::mapReply(std::optional<int> status, bool hadToken,
+                                                           const QByteArray &body, bool oversized)
+{
+    if (!status)
+        return VideoCloudError::badServerResponse();
+    if (*status == 428)
+        return VideoCloudError::mfaRequired();
+    if (*status == 401 && hadToken)
+        return VideoCloudError::unauthorized();
+    if (*status >= 200 && *status <= 299) {
+        if (oversized)
+            return VideoCloudError::wrongFormat();
+        return body;
+    }
+    const auto object = oversized ? std::nullopt : VideoCloudJson::parseObject(body);
+    if (object) {
+        const QJsonValue retryAt = object->value("retryAt");
+        if (*status == 429 && retryAt.isDouble() && std::isfinite(retryAt.toDouble()) && retryAt.toDouble() > 0) {
+            // Later than year 9999 means "locked for good" to every reader; keep it representable.
+            const double ms = std::min(retryAt.toDouble(), 253402300799000.0);
+            return VideoCloudError::lockout(QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc()));
+        }
+        const QJsonValue error = object->value("error");
+        if (error.isString())
+            return VideoCloudError::failure(error.toString());
+    }
+    return VideoCloudError::failure(VideoCloudText::serviceUnavailable);
+}
+
+QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url, const QByteArray &method,
+                                                                const std::optional<QByteArray> &body,
+                                                                const std::optional<QString> &token)
+{
+    auto promise = std::make_shared<QPromise<VideoCloudResult<QByteArray>>>();
+    QFuture<VideoCloudResult<QByteArray>> future = promise->future();
+    promise->start();
+    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
+        promise->addResult(VideoCloudError::network(QStringLiteral("The account service address is not valid.")));
+        promise->finish();
+        return future;
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(int(m_limits.request.count()));
+    request.setSslConfiguration(VideoCloudService::sslConfiguration());
+    setStandardHeaders(request, token);
+    const QByteArray verb = !method.isEmpty() ? method : body ? QByteArray("POST") : QByteArray("GET");
+    QNetworkReply *reply = body ? m_session->sendCustomRequest(request, verb, *body)
+                                : m_session->sendCustomRequest(request, verb);
+
+    struct State
+    {
+        QByteArray body;
+        bool oversized = false;
+        bool timedOut = false;
+    };
+    auto state = std::make_shared<State>();
+    const qint64 limit = m_limits.replyBytes;
+    const auto drop = [reply, state] {
+        state->oversized = true;
+        state->body.clear();
+        reply->abort();
+    };
+    auto *transferTimer = new QTimer(reply);
+    transferTimer->setSingleShot(true);
+    connect(transferTimer, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    transferTimer->start(m_limits.transfer);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, drop] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit)
+            drop();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit, drop] {
+        if (state->oversized || state->timedOut)
+            return;
+        state->body += reply->read(limit + 1 - state->body.size());
+        if (state->body.size() > limit)
+            drop();
+    });
+    const bool hadToken = token.has_value();
+    connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, promise, hadToken] {
+        reply->deleteLater();
+        if (!state->oversized && !state->timedOut) {
+            state->body += reply->read(limit + 1 - state->body.size());
+            if (state->body.size() > limit) {
+                state->oversized = true;
+                state->body.clear();
+            }
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        VideoCloudResult<QByteArray> result;
+        if (state->timedOut || (!state->oversized && (error == QNetworkReply::OperationCanceledError
+                                                      || error == QNetworkReply::TimeoutError)))
+            result = VideoCloudError::timedOut();
+        else if (!state->oversized && isTransportError(error))
+            result = VideoCloudError::network(reply->errorString());
+        else
+            result = mapReply(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, hadToken,
+                              state->body, state->oversized);
+        promise->addResult(result);
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<VideoCloudResult<VideoCloudAuthReply>> VideoCloudHTTPClient::emailSignIn(const QString &email,
+                                                                               const QString &password)
+{
+    const QJsonObject body{{"email", email}, {"password", password}, {"client", "mac"}};
+    return send(VideoCloudService::apiURL("email-signin"), "POST", VideoCloudJson::compact(body), std::nullopt)
+        .then([](const VideoCloudResult<QByteArray> &reply) { return decodeRecord<VideoCloudAuthReply>(reply); });
+}
+
+QFuture<VideoCloudResult<VideoCloudAuthReply>> VideoCloudHTTPClient::exchangeCode(const QString &code,
+                                                                                const QString &verifier)
+{
+    const QJsonObject body{{"code", code}, {"verifier", verifier}};
+    return send(VideoCloudService::apiURL("auth"), "POST", VideoCloudJson::compact(body), std::nullopt)
+        .then([](const VideoCloudResult<QByteArray> &reply) { return decodeRecord<VideoCloudAuthReply>(reply); });
+}
+
+QFuture<VideoCloudResult<VideoCloudSyncReply>> VideoCloudHTTPClient::sync(const QString &token,
+                                                                        const QList<VideoCloudItem> &items,
+                                                                        const std::optional<QString> &cursor)
+{
+    QUrl url = VideoCloudService::apiURL("sync");
+    // Every character outside the unreserved set is escaped, so "+", "&" and "=" reach the service as such.
+    if (cursor)
+        url.setQuery(QStringLiteral("before=") + QString::fromLatin1(QUrl::toPercentEncoding(*cursor)),
+                     QUrl::StrictMode);
+    return send(url, "POST", historyPayload(items), token)
+        .then([](const VideoCloudResult<QByteArray> &reply) { return decodeRecord<VideoCloudSyncReply>(reply); });
+}
+
+QFuture<VideoCloudResult<VideoCloudSupportSyncResult>>
+VideoCloudHTTPClient::syncSupportTickets(const QString &token, const QList<VideoAccountSupportTicket> &tickets,
+                                         const std::optional<QString> &supportCursor)
+{
+    return send(VideoCloudService::apiURL("sync"), "POST", supportPayload(tickets, supportCursor), token)
+        .then([](const VideoCloudResult<QByteArray> &reply) -> VideoCloudResult<VideoCloudSupportSyncResult> {
+            if (!reply.ok())
+                return reply.error();
+            return readSupportReply(reply.value());
+        });
+}
+
+QFuture<VideoCloudResult<void>> VideoCloudHTTPClient::deleteHistory(const QString &token)
+{
+    return send(VideoCloudService::apiURL("sync"), "DELETE", std::nullopt, token)
+        .then([](const VideoCloudResult<QByteArray> &reply) -> VideoCloudResult<void> {
+            if (!reply.ok())
+                return reply.error();
+            return {};
+        });
+}
+
+QFuture<void> VideoCloudHTTPClient::logout(const QString &token)
+{
+    return send(VideoCloudService::apiURL("logout"), "POST", QByteArrayLiteral("{}"), token)
+        .then([](const VideoCloudResult<QByteArray> &) {});
+}
+
+QFuture<VideoCloudResult<QList<VideoLoginDevice>>>
+VideoCloudHTTPClient::loginActivity(const QString &token, bool signOutOthers, const std::optional<QString> &device)
+{
+    QUrl url = VideoCloudService::apiURL("activity");
+    if (device)
+        url.setQuery(QStringLiteral("device=") + QString::fromLatin1(QUrl::toPercentEncoding(*device)),
+                     QUrl::StrictMode);
+    const bool post = signOutOthers || device.has_value();
+    return send(url, post ? "POST" : "GET", post ? std::optional<QByteArray>(QByteArray()) : std::nullopt, token)
+        .then([](const VideoCloudResult<QByteArray> &reply) -> VideoCloudResult<QList<VideoLoginDevice>> {
+            if (!reply.ok())
+                return reply.error();
+            return readActivityReply(reply.value());
+        });
+}
