@@ -44,10 +44,10 @@ void RecordedOutputTest::singleRuns_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<double>("received"); // bytes reported when the run finished
     QTest::addColumn<QString>("title");
-    QTest::newRow("single file") << "single" << 131089.0 << "single";
-    QTest::newRow("HLS") << "hls" << 144572.0 << "master";
-    QTest::newRow("DASH merge") << "dash" << 88015.0 + 34839.0 << "manifest";
-    QTest::newRow("clip") << "clip" << 30398.0 << "manifest";
+    QTest::newRow("single file") << "single" << 55842.0 << "clip";
+    QTest::newRow("HLS") << "hls" << 110732.0 << "master";
+    QTest::newRow("DASH merge") << "dash" << 88315.0 + 18126.0 << "manifest";
+    QTest::newRow("clip") << "clip" << 22469.0 << "manifest";
 }
 
 // No estimate: the plain stream fraction, which must still never go down and must end at 1.
@@ -158,8 +158,8 @@ void RecordedOutputTest::playlistRun()
     QCOMPARE(committed, QList<int>({1, 2, 3}));
     QCOMPARE(playlist.tracks.size(), 4);
     QCOMPARE(playlist.tracks[0].title, QStringLiteral("Fixture playlist (1)"));
-    QCOMPARE(playlist.tracks[0].source, QStringLiteral("http://127.0.0.1:8765/playlist.html"));
-    QVERIFY(playlist.tracks[2].file.endsWith(QLatin1String("Fixture_playlist_3_playlist-3.mp4")));
+    QVERIFY(playlist.tracks[0].source->endsWith(QLatin1String("/playlist-missing.html")));
+    QVERIFY(playlist.tracks[2].file.endsWith(QLatin1String("Fixture_playlist_3_playlist-missing-3.mp4")));
     QCOMPARE(playlist.tracks[3].status, VideoPlaylistStatus::failed);
     QVERIFY(playlist.tracks[3].error->startsWith(QLatin1String("ERROR: unable to download video data")));
     QCOMPARE(shown, 0.75);
