@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QQmlEngine>
+#include <QQuickPaintedItem>
+#include <QTimer>
+
+class LayoutMirrorTracker;
+
+// The full backdrop of the main window, the tray popover and the settings sheet: the theme's gradient
+// with an accent and a glow spot that drift slowly (redrawn twelve times a second while the window is
+// active, unless reduce motion is on or `animates` is false). Hidden from accessibility.
+class VideoAmbientBackground : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool animates READ animates WRITE setAnimates NOTIFY animatesChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(qreal phase READ phase NOTIFY phaseChanged)
+
+public:
+    explicit VideoAmbientBackground(QQuickItem* parent = nullptr);
+
+    bool animates() const { return m_animates; }
+    void setAnimates(bool animates);
+    // Whether the drift is being redrawn right now.
+    bool running() const { return m_timer.isActive(); }
+    // The drift s in [-1, 1] of the last frame (0 when still).
+    qreal phase() const { return m_phase; }
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void animatesChanged();
+    void runningChanged();
+    void phaseChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void updateTimeline();
+    void tick();
+
+    bool m_animates = true;
+    qreal m_phase = 0;
+    QTimer m_timer;
+    LayoutMirrorTracker* m_mirror;
+    QMetaObject::Connection m_windowActive;
+};

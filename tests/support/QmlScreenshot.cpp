@@ -1,0 +1,166 @@
+// Renders a QML component offscreen, in a chosen language and colour theme, to a PNG, so a person can
+// look at a view without running the program.
+//
+//   tavrin-qml-screenshot --component Tavrin.Common/VideoGlassSurface --output out.png
+//   tavrin-qml-screenshot --qml tests/ui/common/Gallery.qml --language ar --theme "Neon Violet"
+//       --scheme light --size 900x640 --scale 2 --output gallery-ar.png
+//
+// The component is placed inside the program's window root (TavrinThemeModifier over the ambient
+// backdrop) unless --bare is given. Everything runs in a temporary home, so no user setting is touched.
+// Exit status: 0 when rendered cleanly, 1 on a usage or load error, 2 when QML printed warnings (the
+// PNG is still written).
+#include "SettingsStore.h"
+#include "TestEnvironment.h"
+#include "TextLookup.h"
+#include "VideoColorTheme.h"
+#include "VideoLanguage.h"
+#include "VideoTextLookup.h"
+#include "VideoTheme.h"
+#include "DesktopAppearance.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+
+namespace {
+
+int s_warnings = 0;
+QtMessageHandler s_previousHandler = nullptr;
+
+void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        ++s_warnings;
+    s_previousHandler(type, context, message);
+}
+
+QUrl componentUrl(const QCommandLineParser& args)
+{
+    if (args.isSet("component")) {
+        // "Module.Uri/Name" lives at qrc:/Module/Uri/Name.qml.
+        const QString name = args.value("component");
+        const qsizetype slash = name.lastIndexOf('/');
+        if (slash <= 0)
+            return {};
+        return QUrl("qrc:/" + name.left(slash).replace('.', '/') + '/' + name.mid(slash + 1) + ".qml");
+    }
+    const QString qml = args.value("qml");
+    if (qml.startsWith("qrc:") || qml.startsWith("file:"))
+        return QUrl(qml);
+    return QUrl::fromLocalFile(QFileInfo(qml).absoluteFilePath());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+
+    QCommandLineParser args;
+    args.setApplicationDescription("Renders a QML component offscreen to a PNG.");
+    args.addHelpOption();
+    args.addOptions({
+        {"component", "Component as Module.Uri/Name.", "name"},
+        {"qml", "A QML file (path or URL) instead of a module component.", "file"},
+        {"language", "Language code, as stored in video.language.", "code", "en"},
+        {"theme", "Colour theme, as stored in video.colorTheme.", "name", "Midnight Slate"},
+        {"scheme", "dark or light.", "scheme", "dark"},
+        {"reduce-transparency", "Render with reduce transparency on."},
+        {"size", "Window size in points, WxH.", "size", "800x600"},
+        {"scale", "Device pixels per point.", "factor", "1"},
+        {"delay", "Milliseconds to wait before grabbing.", "ms", "400"},
+        {"bare", "Do not wrap the component in the window root and backdrop."},
+        {"output", "PNG file to write.", "file"},
+    });
+
+    // The scale factor must be in place before the application object exists.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--scale") == 0)
+            qputenv("QT_SCALE_FACTOR", argv[i + 1]);
+
+    QGuiApplication app(argc, argv);
+    args.process(app);
+    if (!args.isSet("output") || args.isSet("component") == args.isSet("qml")) {
+        std::fprintf(stderr, "Give --output and exactly one of --component and --qml.\n");
+        return 1;
+    }
+    const QUrl url = componentUrl(args);
+    const QStringList size = args.value("size").split('x');
+    if (url.isEmpty() || size.size() != 2) {
+        std::fprintf(stderr, "Bad --component or --size.\n");
+        return 1;
+    }
+    const QString output = QFileInfo(args.value("output")).absoluteFilePath();
+
+    tavrin::test::TestEnvironment home;
+    qputenv("TAVRIN_COLOR_SCHEME", args.value("scheme").toUtf8());
+    qputenv("TAVRIN_REDUCE_MOTION", "1"); // a still backdrop, so every run renders the same picture
+    qputenv("TAVRIN_REDUCE_TRANSPARENCY", args.isSet("reduce-transparency") ? "1" : "0");
+
+    SettingsStore store(home.path("settings.json"));
+    SettingsStore::setInstance(&store);
+    registerLanguageDefaults(store);
+    store.setValue(VideoLanguages::SettingKey, args.value("language"));
+    store.setValue(VideoColorThemes::SettingKey, args.value("theme"));
+    DesktopAppearance desktop(QDBusConnection(QStringLiteral("none")), nullptr);
+    VideoTheme theme(&store, &desktop);
+    VideoTheme::setInstance(&theme);
+    VideoTextLookup texts(&store);
+    VideoTextLookup::setInstance(&texts);
+
+    s_previousHandler = qInstallMessageHandler(countWarnings);
+
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QQmlComponent component(&engine);
+    if (args.isSet("bare")) {
+        component.loadUrl(url);
+    } else {
+        const QByteArray root = "import QtQuick\nimport Tavrin.Common\n"
+                                "TavrinThemeModifier {\n"
+                                "  VideoAmbientBackground { anchors.fill: parent }\n"
+                                "  Loader { anchors.fill: parent; source: \"" + url.toString().toUtf8() + "\" }\n"
+                                "}\n";
+        component.setData(root, QUrl("qrc:/screenshot-root.qml"));
+    }
+    QObject* object = component.create();
+    if (!object) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickItem* item = qobject_cast<QQuickItem*>(object);
+    QQuickWindow window;
+    window.resize(size[0].toInt(), size[1].toInt());
+    window.setColor(Qt::black);
+    if (item) {
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+    }
+    window.show();
+    QTimer::singleShot(args.value("delay").toInt(), &app, [&] {
+        const QImage image = window.grabWindow();
+        QDir().mkpath(QFileInfo(output).absolutePath());
+        if (image.isNull() || !image.save(output, "PNG")) {
+            std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
+            app.exit(1);
+            return;
+        }
+        app.exit(s_warnings ? 2 : 0);
+    });
+    const int status = app.exec();
+    delete object;
+    SettingsStore::setInstance(nullptr);
+    return status;
+}
