@@ -78,8 +78,9 @@ Records choose8K(const Records &video, const Records &audio)
     const Records tall = filtered(video, [](const Record &r) { return integer(r, "height").value_or(0) >= 4320; });
     const std::pair<const char *, const Records *> passes[] = {
         {"mp4", &tall}, {"webm", &tall}, {"mp4", &video}, {"webm", &video}};
-    for (const auto &[ext, list] : passes) {
-        const Record *v = lastWhere(*list, [&](const Record &r) { return textIs(r, "ext", ext) && isVideoOnly(r); });
+    for (const auto &pass : passes) {
+        const char *ext = pass.first;
+        const Record *v = lastWhere(*pass.second, [&](const Record &r) { return textIs(r, "ext", ext) && isVideoOnly(r); });
         const char *audioExt = QLatin1String(ext) == QLatin1String("mp4") ? "m4a" : "webm";
         const Record *a = lastWhere(audio, [&](const Record &r) { return textIs(r, "ext", audioExt); });
         if (v && a)
