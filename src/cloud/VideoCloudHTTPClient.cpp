@@ -120,58 +120,60 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
     struct State
     {
         QByteArray body;
-        bool oversized = false;
-        bool timedOut = false;
+        bool done = false;
     };
     auto state = std::make_shared<State>();
     const qint64 limit = m_limits.replyBytes;
-    const auto drop = [reply, state] {
-        state->oversized = true;
+    const bool hadToken = token.has_value();
+    // Ends the exchange once. Deleting an unfinished reply stops its transfer quietly (an abort would
+    // report a second error for a reply that already carries an HTTP error status).
+    const auto complete = [reply, state, promise](const VideoCloudResult<QByteArray> &result) {
+        if (state->done)
+            return;
+        state->done = true;
         state->body.clear();
-        reply->abort();
+        reply->disconnect();
+        reply->deleteLater();
+        promise->addResult(result);
+        promise->finish();
     };
+    const auto status = [reply]() -> std::optional<int> {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt;
+    };
+    const auto tooLarge = [complete, status, hadToken] {
+        complete(mapReply(status(), hadToken, {}, true));
+    };
+
     auto *transferTimer = new QTimer(reply);
     transferTimer->setSingleShot(true);
-    connect(transferTimer, &QTimer::timeout, reply, [reply, state] {
-        state->timedOut = true;
-        reply->abort();
-    });
+    connect(transferTimer, &QTimer::timeout, reply, [complete] { complete(VideoCloudError::timedOut()); });
     transferTimer->start(m_limits.transfer);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, drop] {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit)
-            drop();
+            QMetaObject::invokeMethod(reply, tooLarge, Qt::QueuedConnection);
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit, drop] {
-        if (state->oversized || state->timedOut)
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit, tooLarge] {
+        if (state->done)
             return;
         state->body += reply->read(limit + 1 - state->body.size());
         if (state->body.size() > limit)
-            drop();
+            QMetaObject::invokeMethod(reply, tooLarge, Qt::QueuedConnection);
     });
-    const bool hadToken = token.has_value();
-    connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, promise, hadToken] {
-        reply->deleteLater();
-        if (!state->oversized && !state->timedOut) {
-            state->body += reply->read(limit + 1 - state->body.size());
-            if (state->body.size() > limit) {
-                state->oversized = true;
-                state->body.clear();
-            }
-        }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, complete, status, hadToken] {
+        if (state->done)
+            return;
+        if (reply->isOpen())
+            state->body += reply->readAll();
         const QNetworkReply::NetworkError error = reply->error();
-        VideoCloudResult<QByteArray> result;
-        if (state->timedOut || (!state->oversized && (error == QNetworkReply::OperationCanceledError
-                                                      || error == QNetworkReply::TimeoutError)))
-            result = VideoCloudError::timedOut();
-        else if (!state->oversized && isTransportError(error))
-            result = VideoCloudError::network(reply->errorString());
+        // Qt's own idle limit (setTransferTimeout) ends the reply as cancelled.
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            complete(VideoCloudError::timedOut());
+        else if (isTransportError(error))
+            complete(VideoCloudError::network(reply->errorString()));
         else
-            result = mapReply(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, hadToken,
-                              state->body, state->oversized);
-        promise->addResult(result);
-        promise->finish();
+            complete(mapReply(status(), hadToken, state->body, state->body.size() > limit));
     });
     return future;
 }
