@@ -114,6 +114,8 @@ private slots:
     void noRedirectToAnotherOrigin();
     void untrustedCertificate();
     void secretsStayOut();
+    void transportFailure();
+    void clientGoneMidRequest();
 
 private:
     // Runs one client operation by name; token-less operations ignore the token.
@@ -746,6 +748,30 @@ void CloudClientTest::secretsStayOut()
     }
     qInstallMessageHandler(previous);
     QVERIFY(descriptions.size() >= 4);
+}
+
+void CloudClientTest::transportFailure()
+{
+    // Nothing listens on port 1 of the loopback address.
+    qputenv("TAVRIN_ACCOUNT_SERVICE_ORIGIN", "https://127.0.0.1:1");
+    VideoCloudHTTPClient client;
+    const auto reply = awaitResult(client.sync(m_token, {makeItem(1)}, std::nullopt));
+    QVERIFY(!reply.ok());
+    QVERIFY(reply.error().is(VideoCloudError::Kind::Network));
+    QVERIFY(!reply.error().description().isEmpty());
+    awaitDone(client.logout(m_token)); // still never fails
+}
+
+void CloudClientTest::clientGoneMidRequest()
+{
+    m_service.setTroubleDelay(std::chrono::seconds(2));
+    m_service.failNext("activity", Trouble::Slow);
+    auto client = std::make_unique<VideoCloudHTTPClient>();
+    auto future = client->loginActivity(m_token, false, std::nullopt);
+    QTRY_COMPARE(m_service.requests("activity").size(), 1);
+    client.reset();
+    QTRY_VERIFY(future.isFinished());
+    QVERIFY(future.isCanceled());
 }
 
 QTEST_GUILESS_MAIN(CloudClientTest)
