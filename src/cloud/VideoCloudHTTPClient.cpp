@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -125,8 +126,7 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
     auto state = std::make_shared<State>();
     const qint64 limit = m_limits.replyBytes;
     const bool hadToken = token.has_value();
-    // Ends the exchange once. Deleting an unfinished reply stops its transfer quietly (an abort would
-    // report a second error for a reply that already carries an HTTP error status).
+    // Ends the exchange once; deleting a reply that is still running stops its transfer.
     const auto complete = [reply, state, promise](const VideoCloudResult<QByteArray> &result) {
         if (state->done)
             return;
@@ -157,7 +157,8 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
     connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit, tooLarge] {
         if (state->done)
             return;
-        state->body += reply->read(limit + 1 - state->body.size());
+        // Never more than one byte past the limit is kept.
+        state->body += reply->read(std::max<qint64>(0, limit + 1 - state->body.size()));
         if (state->body.size() > limit)
             QMetaObject::invokeMethod(reply, tooLarge, Qt::QueuedConnection);
     });
@@ -165,7 +166,7 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
         if (state->done)
             return;
         if (reply->isOpen())
-            state->body += reply->readAll();
+            state->body += reply->read(std::max<qint64>(0, limit + 1 - state->body.size()));
         const QNetworkReply::NetworkError error = reply->error();
         // Qt's own idle limit (setTransferTimeout) ends the reply as cancelled.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
