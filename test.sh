@@ -10,4 +10,9 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 
 cmake --preset default >/dev/null
 cmake --build --preset default
+# Bounded libFuzzer runs of the output-line parsers (their own clang build); skipped when only a subset of
+# tests is asked for.
+if [ $# -eq 0 ]; then
+  tests/fuzz/run-fuzzers.sh
+fi
 ctest --preset default -j "$(nproc)" "$@"
