@@ -76,6 +76,9 @@ void VideoThumbnailLoader::fetch(const QUrl& url, QObject* context, std::functio
     QNetworkRequest request(url);
     request.setTransferTimeout(TimeoutMs);
     QNetworkReply* reply = network()->get(request);
+    // A small read buffer makes the transfer wait for us, so a body past the limit is cut off near it
+    // instead of arriving whole before we look.
+    reply->setReadBufferSize(256 * 1024);
     auto body = std::make_shared<QByteArray>();
     const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
 
@@ -85,11 +88,7 @@ void VideoThumbnailLoader::fetch(const QUrl& url, QObject* context, std::functio
         if (length.isValid() && length.toLongLong() > MaxArtworkBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, body, status] {
-        if (status() != 200) {
-            reply->abort();
-            return;
-        }
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
         body->append(reply->read(MaxArtworkBytes + 1 - body->size()));
         if (body->size() > MaxArtworkBytes)
             reply->abort();
