@@ -68,8 +68,11 @@ void DesktopAppearance::readFromPortal()
 {
     if (!m_bus.isConnected())
         return;
+    // QtDBus finds the slot's parameter types by name; QDBusVariant is not known by name until registered,
+    // and without it the subscription fails silently.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(PortalService, PortalPath, SettingsInterface, "SettingChanged", this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+                  SLOT(settingChanged(QString,QString,QDBusVariant)));
     const std::pair<const char*, const char*> keys[] = {
         {Appearance, "color-scheme"}, {Appearance, "reduced-motion"}, {Appearance, "contrast"},
         {GnomeInterface, "enable-animations"}};

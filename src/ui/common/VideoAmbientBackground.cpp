@@ -46,6 +46,14 @@ void VideoAmbientBackground::itemChange(ItemChange change, const ItemChangeData&
     QQuickPaintedItem::itemChange(change, data);
 }
 
+void VideoAmbientBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // The backdrop is nothing but soft gradients: a third of the resolution, smoothly scaled up, looks
+    // the same and keeps twelve repaints a second cheap.
+    setTextureSize(QSize(std::max(1, int(newGeometry.width() / 3)), std::max(1, int(newGeometry.height() / 3))));
+}
+
 void VideoAmbientBackground::updateTimeline()
 {
     const bool wasRunning = m_timer.isActive();

@@ -76,14 +76,20 @@ Item {
     property color base: Theme.baseBackground
     property string name: Theme.themeName
     property var swatch: Theme.swatch("Sunset Amber")
+    property QtObject settings: Settings
+    function store(key, value) { return Settings.setValue(key, value) }
 }
 )");
     QVERIFY(root);
+    QCOMPARE(root->property("settings").value<QObject*>(), &qml.store); // the application's store
     QCOMPARE(root->property("name").toString(), QStringLiteral("Midnight Slate"));
     QCOMPARE(root->property("accent").value<QColor>(), colorFromRGB(0x3B82F6));
     QCOMPARE(root->property("swatch").toList().value(2).value<QColor>(), colorFromRGB(0xF59E0B));
 
-    qml.store.setValue("video.colorTheme", "Pure Obsidian (OLED)");
+    QVariant stored;
+    QMetaObject::invokeMethod(root, "store", Q_RETURN_ARG(QVariant, stored), Q_ARG(QVariant, "video.colorTheme"),
+                              Q_ARG(QVariant, "Pure Obsidian (OLED)"));
+    QVERIFY(stored.toBool());
     QCOMPARE(root->property("name").toString(), QStringLiteral("Pure Obsidian (OLED)"));
     QCOMPARE(root->property("accent").value<QColor>(), colorFromRGB(0x06B6D4));
     QCOMPARE(root->property("base").value<QColor>(), colorFromRGB(0x000000));
