@@ -43,6 +43,9 @@ void VideoDownloadCancellation::attachTask(const std::shared_ptr<CancellableTask
         std::lock_guard lock(m_lock);
         if (!m_cancelled) {
             m_task = task;
+            // A transfer attached while paused must not run until it is resumed.
+            if (m_paused)
+                task->suspend();
             return;
         }
     }

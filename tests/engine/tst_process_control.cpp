@@ -219,11 +219,12 @@ void ProcessControlTest::tasks()
     auto task = std::make_shared<RecordingTask>();
     handle.setPaused(true);
     handle.attachTask(task);
-    QCOMPARE(task->suspends.load(), 0); // a task attached while paused keeps running until the next call
-    handle.setPaused(true);
+    QCOMPARE(task->suspends.load(), 1); // a task attached while paused starts paused
+    QCOMPARE(task->resumes.load(), 0);
     handle.setPaused(false);
-    QCOMPARE(task->suspends.load(), 1);
     QCOMPARE(task->resumes.load(), 1);
+    handle.setPaused(true);
+    QCOMPARE(task->suspends.load(), 2);
     handle.cancel();
     QCOMPARE(task->cancels.load(), 1);
 

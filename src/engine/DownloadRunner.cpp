@@ -1,0 +1,254 @@
+#include "DownloadRunner.h"
+
+#include "AppPaths.h"
+#include "ChildProcess.h"
+#include "DirectVideoTransfer.h"
+#include "DownloadCommandLine.h"
+#include "DownloadRunOutput.h"
+#include "FileCommit.h"
+#include "MetadataProbe.h"
+#include "QualityPresets.h"
+#include "TransferMarkerLine.h"
+#include "VideoDownloadCancellation.h"
+#include "VideoSessionAccess.h"
+#include "VideoSiteLinks.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+const QString cancelledText = QStringLiteral("Download cancelled.");
+const QString noVerifiedFileText = QStringLiteral("Download did not produce a verified file. Please try again.");
+const QString savedPrefix = QStringLiteral("SAVED:");
+
+bool isCancelled(const DownloadRequest &request)
+{
+    return request.cancellation && request.cancellation->isCancelled();
+}
+
+bool isDirectLink(const DownloadRequest &request, const QUrl &url)
+{
+    return !request.clip && !request.isPlayerClientRetry && request.sessionArguments.isEmpty()
+        && !audioCodec(request.format) && url.isValid() && hasPlayableExtension(url);
+}
+
+// Lines that only this program's templates print; yt-dlp's own messages never start this way, so a
+// title holding "ERROR:" inside one of them is not mistaken for the failure.
+bool isMarkerLine(QStringView line)
+{
+    return line.startsWith(QLatin1String("ZELTRA_"));
+}
+
+// Removes the run's temporary info file and then its transfer folder, on every way out.
+struct RunLeftovers {
+    QString transferFolder;
+    std::optional<QString> infoFile;
+    ~RunLeftovers() { removeNow(); }
+    void removeNow()
+    {
+        removeItemIfPresent(infoFile);
+        infoFile.reset();
+        removeItemIfPresent(transferFolder);
+        transferFolder.clear();
+    }
+};
+
+// One yt-dlp child from launch to exit, committing finished files as they are reported.
+class EngineRun {
+public:
+    EngineRun(const DownloadRequest &request, QString folder, QString transferFolder, bool throttles)
+        : m_request(request), m_folder(std::move(folder)), m_transferFolder(std::move(transferFolder)),
+          m_throttles(throttles)
+    {
+    }
+
+    // Reads the child's output to its end; returns the run's text when it ended before the child did.
+    std::optional<QString> follow(ChildProcess &process)
+    {
+        LineSplitter splitter;
+        const auto handle = [this](const QByteArray &bytes) { handleLine(QString::fromUtf8(bytes)); };
+        QByteArray chunk;
+        bool exitedSeen = false;
+        while (!isCancelled(m_request) && !m_endText) {
+            chunk.clear();
+            const auto status = process.readOutput(chunk, 100);
+            if (status == ChildProcess::ReadStatus::Data) {
+                splitter.feed(chunk, handle);
+                continue;
+            }
+            if (status == ChildProcess::ReadStatus::EndOfOutput)
+                break;
+            // A helper that outlives yt-dlp may hold the pipe open: drain once more, then stop.
+            if (!process.isRunning()) {
+                if (exitedSeen)
+                    break;
+                exitedSeen = true;
+            }
+        }
+        if (m_endText) {
+            // The run is over: stop the child and everything it started before the folder goes.
+            process.signalGroup(SIGKILL);
+            process.waitForExit();
+            return m_endText;
+        }
+        // An unterminated last line only counts for the failure text.
+        splitter.finish([this](const QByteArray &bytes) { noteForFailure(QString::fromUtf8(bytes)); });
+        return std::nullopt;
+    }
+
+    const QStringList &committed() const { return m_committed; }
+    QString failureText() const { return m_failure.text().value_or(noVerifiedFileText); }
+
+private:
+    void handleLine(const QString &line)
+    {
+        if (m_endText)
+            return;
+        if (line.startsWith(TransferMarkerLine::File))
+            commit(line.mid(TransferMarkerLine::File.size()));
+        else if (m_request.onLine && (!m_throttles || m_throttle.admit(line)))
+            m_request.onLine(line);
+        noteForFailure(line);
+    }
+
+    void noteForFailure(const QString &line)
+    {
+        if (!isMarkerLine(line))
+            m_failure.note(line);
+    }
+
+    void commit(const QString &reported)
+    {
+        const std::optional<QString> file = checkedTransferFile(reported, m_transferFolder);
+        if (!file) {
+            m_endText = corruptFileText;
+            return;
+        }
+        const QString destination = m_folder + u'/' + QFileInfo(*file).fileName();
+        std::optional<QString> moveError;
+        const auto move = [&] { moveError = replaceOrMoveItem(destination, *file); };
+        if (m_request.cancellation) {
+            if (!m_request.cancellation->performUnlessCancelled(move)) {
+                m_endText = cancelledText;
+                return;
+            }
+        } else {
+            move();
+        }
+        if (moveError) {
+            m_endText = moveError;
+            return;
+        }
+        m_committed.append(destination);
+        if (m_request.onLine)
+            m_request.onLine(TransferMarkerLine::Committed + destination);
+    }
+
+    const DownloadRequest &m_request;
+    const QString m_folder;
+    const QString m_transferFolder;
+    const bool m_throttles;
+    ProgressLineThrottle m_throttle;
+    RunFailureText m_failure;
+    QStringList m_committed;
+    std::optional<QString> m_endText;
+};
+
+QString retryWithoutCookies(const DownloadRequest &request)
+{
+    DownloadRequest nested = request;
+    nested.sessionArguments.clear();
+    nested.infoJSON.reset();
+    nested.allowsPlayerClientRetry = true;
+    nested.isPlayerClientRetry = false;
+    nested.acceptsStreamEstimates = false;
+    const QString result = runDownload(nested);
+    return result.startsWith(savedPrefix) || result == cancelledText ? result : publicRetryFailedText;
+}
+
+QString retryWithOtherClients(const DownloadRequest &request, const QString &failureText)
+{
+    DownloadRequest nested = request;
+    nested.sessionArguments = playerClientArguments();
+    nested.infoJSON.reset();
+    nested.allowsPlayerClientRetry = false;
+    nested.isPlayerClientRetry = true;
+    const QString result = runDownload(nested);
+    if (result.startsWith(savedPrefix) || result == cancelledText)
+        return result;
+    return isLoginRequiredMessage(failureText) ? failureText : result;
+}
+
+} // namespace
+
+QString runDownload(const DownloadRequest &request)
+{
+    if (isCancelled(request))
+        return cancelledText;
+    const QString folder =
+        QDir::cleanPath(QDir(request.folder.value_or(AppPaths::defaultDownloadDirectory())).absolutePath());
+    QDir().mkpath(folder);
+
+    const QUrl url(request.source, QUrl::StrictMode);
+    if (isDirectLink(request, url)) {
+        DirectVideoTransfer transfer(QDir(folder).filePath(directTransferFileName(url)), request.onLine,
+                                     request.cancellation);
+        return transfer.run(url);
+    }
+
+    const EngineCapabilities capabilities = engineCapabilities(request.enginePath, request.cancellation);
+    if (isCancelled(request))
+        return cancelledText;
+
+    RunLeftovers leftovers{folder + u'/' + newTransferFolderName(), std::nullopt};
+    if (::mkdir(QFile::encodeName(leftovers.transferFolder).constData(), 0700) != 0) {
+        const int error = errno;
+        leftovers.transferFolder.clear();
+        return QStringLiteral("Couldn’t create a transfer folder in “%1”: %2")
+            .arg(folder, QString::fromLocal8Bit(strerror(error)));
+    }
+    if (request.infoJSON) {
+        QString error;
+        leftovers.infoFile = writeSanitizedInfoFile(*request.infoJSON, &error);
+        if (!leftovers.infoFile)
+            return error;
+    }
+    const QStringList arguments =
+        downloadArguments(request, leftovers.transferFolder, capabilities, leftovers.infoFile);
+
+    if (isCancelled(request))
+        return cancelledText;
+    QString launchError;
+    const auto process = ChildProcess::start({request.enginePath, arguments, {}, true}, &launchError);
+    if (!process)
+        return launchError;
+    if (request.cancellation)
+        request.cancellation->attachProcess(process);
+
+    EngineRun run(request, folder, leftovers.transferFolder, !capabilities.progressDelta);
+    if (const std::optional<QString> ended = run.follow(*process))
+        return *ended;
+    const ChildExit exit = process->waitForExit();
+    if (isCancelled(request))
+        return cancelledText;
+
+    // With --ignore-errors a playlist run exits 1 when some items failed; the files it saved still count.
+    const bool playlistRun = request.playlistItems || request.includesPlaylist;
+    if (!run.committed().isEmpty() && !exit.signaled && (exit.code == 0 || (playlistRun && exit.code == 1)))
+        return savedPrefix + run.committed().last();
+
+    const QString failureText = run.failureText();
+    if (run.committed().isEmpty() && isBrowserCookieAccessBlocked(request.sessionArguments, failureText))
+        return retryWithoutCookies(request); // this run's folder goes once the retry has returned
+    if (request.allowsPlayerClientRetry && run.committed().isEmpty() && isYouTubeLink(request.source)) {
+        leftovers.removeNow();
+        return retryWithOtherClients(request, failureText);
+    }
+    return failureText;
+}
