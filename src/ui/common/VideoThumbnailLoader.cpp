@@ -50,11 +50,14 @@ void VideoThumbnailLoader::loadArtwork(const QUrl& url, QObject* context, std::f
     }
     // The disk cache is read and decoded off the main thread.
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([this, url, guard, done = std::move(done)]() mutable {
+    QPointer<VideoThumbnailLoader> self(this);
+    QThreadPool::globalInstance()->start([this, self, url, guard, done = std::move(done)]() mutable {
         QImage image;
         QFile file(thumbnailCachePath(url));
         if (file.open(QIODevice::ReadOnly))
             image = decodeAndCacheThumbnail(file.readAll(), url);
+        if (!self)
+            return; // the application is going away
         QMetaObject::invokeMethod(this, [this, url, guard, image, done = std::move(done)]() mutable {
             if (!guard)
                 return;
@@ -103,8 +106,11 @@ void VideoThumbnailLoader::fetch(const QUrl& url, QObject* context, std::functio
         }
         body->append(reply->read(MaxArtworkBytes + 1 - body->size()));
         const int code = status();
-        QThreadPool::globalInstance()->start([this, body, code, url, guard, done]() {
+        QPointer<VideoThumbnailLoader> self(this);
+        QThreadPool::globalInstance()->start([this, self, body, code, url, guard, done]() {
             const QImage image = storeDownloadedArtwork(*body, code, url);
+            if (!self)
+                return;
             QMetaObject::invokeMethod(this, [guard, image, done] {
                 if (guard)
                     done(image);

@@ -363,6 +363,7 @@ void SavedThumbnailTest::bodyOverTheLimitIsAbortedEarly()
 
 void SavedThumbnailTest::tileShowsDataLinkOrPlaceholder()
 {
+    QTest::failOnWarning(QRegularExpression(".*"));
     QmlFixture qml;
     const QByteArray picture = encoded(filled(64, 36, Qt::yellow), "PNG");
     QQuickItem* root = qml.load(QByteArray(R"(
@@ -403,6 +404,7 @@ Item {
 
 void SavedThumbnailTest::trimDropsArtworkUntilActive()
 {
+    QTest::failOnWarning(QRegularExpression(".*"));
     QmlFixture qml;
     QQuickItem* root = qml.load(QByteArray(R"(
 import QtQuick
