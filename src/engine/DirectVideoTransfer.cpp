@@ -173,13 +173,23 @@ void DirectVideoTransfer::fail(const QString &text)
 
 void DirectVideoTransfer::readAvailable()
 {
-    if (!m_reply || m_stop != Stop::None || (m_paused && !m_finishPending))
+    if (!m_reply)
+        return;
+    if (m_stop == Stop::Refused) {
+        // Qt fails an error answer only once its body has arrived, and aborting before that makes it
+        // report twice; an error page is short, so it is read and dropped, unless it goes on and on.
+        m_refusedBytes += m_reply->readAll().size();
+        if (m_refusedBytes > 65536 && m_reply->isRunning())
+            m_reply->abort();
+        return;
+    }
+    if (m_stop != Stop::None || (m_paused && !m_finishPending))
         return;
     if (!m_statusChecked) {
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299) {
             m_stop = Stop::Refused;
-            m_reply->abort();
+            readAvailable();
             return;
         }
         m_statusChecked = true;

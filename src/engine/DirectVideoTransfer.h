@@ -70,6 +70,7 @@ private:
     QFile m_staged;
     qint64 m_written = 0;
     qint64 m_expected = -1;
+    qint64 m_refusedBytes = 0;
     bool m_statusChecked = false;
     bool m_paused = false;
     bool m_finishPending = false; // the reply ended while paused; completion waits for the resume
