@@ -79,6 +79,15 @@ bool isWireItem(const QJsonValue &value)
            && (!item.contains("h") || item.value("h").isString());
 }
 
+// A sync request can also be aimed at by its kind: "sync:history" or "sync:support".
+bool aimsAt(const QString &endpoint, const AccountRequest &request)
+{
+    if (endpoint == request.endpoint)
+        return true;
+    const bool support = request.json().contains("supportTickets");
+    return endpoint == request.endpoint + (support ? QStringLiteral(":support") : QStringLiteral(":history"));
+}
+
 bool isWireTicket(const QJsonValue &value)
 {
     const QJsonObject ticket = value.toObject();
@@ -158,6 +167,19 @@ void FakeAccountService::route(const std::string &method, const QString &endpoin
             std::lock_guard lock(m_mutex);
             m_requests.append(request);
         }
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = std::find_if(m_delays.begin(), m_delays.end(),
+                                         [&](const Delay &d) { return aimsAt(d.endpoint, request); });
+            if (it != m_delays.end()) {
+                delay = it->delay;
+                if (--it->times <= 0)
+                    m_delays.erase(it);
+            }
+        }
+        if (delay.count() > 0)
+            m_server->sleepUnlessStopping(delay);
         // Every answer invites the client to keep a cookie and cache the reply; it must do neither.
         response.set_header("Set-Cookie", "fake-session=" + randomHex(8).toStdString() + "; Path=/; Secure; HttpOnly");
         response.set_header("Cache-Control", "public, max-age=3600");
@@ -172,7 +194,7 @@ bool FakeAccountService::troubleAnswered(const AccountRequest &request, httplib:
     {
         std::lock_guard lock(m_mutex);
         const auto it = std::find_if(m_scripted.begin(), m_scripted.end(),
-                                     [&](const Scripted &s) { return s.endpoint == request.endpoint; });
+                                     [&](const Scripted &s) { return aimsAt(s.endpoint, request); });
         if (it == m_scripted.end())
             return false;
         scripted = *it;
@@ -221,6 +243,12 @@ void FakeAccountService::failNext(const QString &endpoint, Trouble trouble, int 
     if (trouble == Trouble::Lockout)
         m_lockoutRetryAt = QDateTime::currentMSecsSinceEpoch() + 15 * 60 * 1000;
     m_scripted.append({endpoint, 0, trouble, {}, {}, times, {}});
+}
+
+void FakeAccountService::delayNext(const QString &endpoint, std::chrono::milliseconds delay, int times)
+{
+    std::lock_guard lock(m_mutex);
+    m_delays.append({endpoint, delay, times});
 }
 
 void FakeAccountService::answerNext(const QString &endpoint, int status, const QByteArray &body,

@@ -72,11 +72,15 @@ public:
     void revokeToken(const QString &token);
 
     // The next `times` requests to endpoint (any method) get this trouble instead of their answer.
+    // "sync:history" and "sync:support" aim at one kind of sync request only.
     void failNext(const QString &endpoint, Trouble trouble, int times = 1);
     // The next `times` requests to endpoint get exactly this answer.
     void answerNext(const QString &endpoint, int status, const QByteArray &body,
                     const std::string &contentType = "application/json", int times = 1,
                     const QList<QPair<std::string, std::string>> &headers = {});
+    // The next `times` requests to endpoint are held for `delay` before they are answered (with their
+    // scripted answer or trouble, if any).
+    void delayNext(const QString &endpoint, std::chrono::milliseconds delay, int times = 1);
     void setTroubleDelay(std::chrono::milliseconds delay) { m_troubleDelay = delay; }
     qint64 lockoutRetryAtMs() const { return m_lockoutRetryAt; }
 
@@ -105,6 +109,12 @@ private:
         std::string contentType;
         int times = 0;
         QList<QPair<std::string, std::string>> headers;
+    };
+    struct Delay
+    {
+        QString endpoint;
+        std::chrono::milliseconds delay{0};
+        int times = 0;
     };
     struct Device
     {
@@ -145,6 +155,7 @@ private:
     mutable std::mutex m_mutex;
     QList<AccountRequest> m_requests;
     QList<Scripted> m_scripted;
+    QList<Delay> m_delays;
     QHash<QString, Account> m_accounts;              // by id
     QHash<QString, QString> m_sessions;              // token → user id
     QHash<QString, QPair<QString, QString>> m_codes; // code → (user id, challenge)

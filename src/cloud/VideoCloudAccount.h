@@ -1,0 +1,192 @@
+#pragma once
+
+#include "VideoCloudAPI.h"
+#include "VideoCloudOperation.h"
+#include "VideoCloudRecords.h"
+#include "VideoCloudTokenVault.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class SettingsStore;
+
+// The one model of the optional account on the account service. It lives on the main thread: every
+// property is read and written there, and every operation runs there and waits only at the vault, the
+// service client and the one background read of the state file.
+//
+// It keeps the signed-in account's offline queue and mirrored cloud history ("partition") in the state
+// file "Cloud History/state-v1.json", together with the partitions of every account that was ever signed
+// in here, syncs the queue in batches, and exchanges the sent support tickets kept in the settings store.
+//
+// Every operation that waits remembers the generation counter before it waits and drops its result when
+// the counter has moved on meanwhile (a sign-in, a sign-out or an expired session).
+//
+// Split by concern: VideoCloudAccount.cpp (state, start-up, triggers), VideoCloudAccountQueue.cpp (state
+// file, offline queue, totals), VideoCloudAccountSync.cpp (history sync), VideoCloudAccountSupport.cpp
+// (support-ticket exchange), VideoCloudAccountRequest.cpp (account-settings requests).
+class VideoCloudAccount : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool needsSecurityVerification READ needsSecurityVerification NOTIFY needsSecurityVerificationChanged)
+    Q_PROPERTY(std::optional<VideoCloudUser> user READ user NOTIFY userChanged)
+    Q_PROPERTY(VideoCloudPartition partition READ partition NOTIFY partitionChanged)
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
+    Q_PROPERTY(qint64 totalVideoCount READ totalVideoCount NOTIFY partitionChanged)
+    Q_PROPERTY(qint64 totalByteCount READ totalByteCount NOTIFY partitionChanged)
+
+public:
+    // Builds the signed-out account without touching the disk or the network. Without a vault the
+    // encrypted session in its default file is used, without a client a client of its own. The
+    // settings store holds the support-ticket history; every change in it asks for a sync. It must
+    // outlive the account.
+    VideoCloudAccount(const QString &file, std::shared_ptr<VideoCloudTokenVault> vault,
+                      std::shared_ptr<VideoCloudAPI> api, SettingsStore *supportDefaults,
+                      QObject *parent = nullptr);
+    ~VideoCloudAccount() override;
+
+    // <application support>/Cloud History/state-v1.json
+    static QString defaultStateFile();
+
+    // Restores the saved session and state, then starts the sync triggers (when automaticSync is
+    // true). Only the first call does anything; later ones return a finished future at once.
+    QFuture<void> start(bool automaticSync);
+
+    // Writes the state file; the in-memory document keeps its changes even when writing fails.
+    VideoCloudResult<void> persist();
+
+    // Queues the metadata of a finished download for the owner's account (absent: whoever is signed
+    // in). Never fails visibly; items it cannot file are dropped.
+    void enqueue(const VideoCloudItem &item, const std::optional<QString> &owner);
+
+    // Starts a sync run unless syncs are off, nobody is signed in or a run or deletion is in flight.
+    Q_INVOKABLE void scheduleSync();
+
+    qint64 totalVideoCount() const;
+    qint64 totalByteCount() const;
+    // The mirrored cloud history, first of each id only, newest first; the pending queue is not in it.
+    QList<VideoCloudItem> historyItems() const;
+
+    // Sign-in links are not accepted yet: every link is answered as an invalid one.
+    void handleCallback(const QUrl &link);
+
+    // An authenticated call to the service's downloader interface at `path`; without a method POST
+    // when a body is given, else GET. Gives the reply's JSON object (an empty one when a successful
+    // reply is not an object) and keeps `user` and `needsSecurityVerification` in step with it.
+    QFuture<VideoCloudResult<QJsonObject>> accountRequest(const QString &path,
+                                                         const std::optional<QString> &method,
+                                                         const std::optional<QJsonObject> &body);
+
+    // The support-ticket history stored under `key` in the settings store; absent or unreadable
+    // data gives an empty list.
+    QList<VideoAccountSupportTicket> loadSentSupportTickets(const QString &key) const;
+    // Tickets by id, in first-seen order.
+    struct SupportTicketIndex
+    {
+        QList<VideoAccountSupportTicket> tickets;
+        QHash<QUuid, qsizetype> positions;
+        // Adds the ticket, or replaces the one with its id in place.
+        void put(const VideoAccountSupportTicket &ticket);
+    };
+    // For repeated ids the first occurrence wins.
+    static SupportTicketIndex indexSupportTicketsByID(const QList<VideoAccountSupportTicket> &tickets);
+
+    bool needsSecurityVerification() const { return m_needsSecurityVerification; }
+    const std::optional<VideoCloudUser> &user() const { return m_user; }
+    const VideoCloudPartition &partition() const { return m_partition; }
+    bool working() const { return m_working; }
+    bool syncing() const { return m_syncing; }
+    QString message() const { return m_message; }
+    bool restoring() const { return m_restoring; }
+    QString file() const { return m_file; }
+
+signals:
+    void needsSecurityVerificationChanged();
+    void userChanged();
+    void partitionChanged();
+    void workingChanged();
+    void syncingChanged();
+    void messageChanged();
+    void restoringChanged();
+
+protected:
+    // Steps that sign-in and sign-out share with an expired session.
+    void advanceGeneration() { ++m_generation; }
+    // Forgets the token, the user and the working partition (the stored partitions stay).
+    void clearSession();
+    void setSyncing(bool syncing);
+
+private:
+    // One sync run; sign-out and teardown cancel it.
+    struct SyncRun
+    {
+        quint64 id = 0;
+        bool cancelled = false;
+    };
+    struct StateFileRead
+    {
+        VideoCloudResult<VideoCloudDiskState> document;
+        bool untouchable = false; // unreadable and could not be moved aside
+    };
+
+    VideoCloudOperation<void> restore();
+    static StateFileRead readStateFile(const QString &file);
+    void keepStoredPartitions(const VideoCloudDiskState &document);
+    void startTriggers();
+
+    VideoCloudOperation<void> sync(std::shared_ptr<SyncRun> run);
+    VideoCloudOperation<void> handleSyncFailure(VideoCloudError error, QString userID, qint64 generation,
+                                                std::shared_ptr<SyncRun> run);
+    VideoCloudOperation<VideoCloudResult<void>> syncSupportHistory(QString token, QString userID,
+                                                                   qint64 generation,
+                                                                   std::shared_ptr<SyncRun> run);
+    VideoCloudOperation<VideoCloudResult<QJsonObject>> sendAccountRequest(QString path,
+                                                                          std::optional<QString> method,
+                                                                          std::optional<QJsonObject> body);
+    // Whether the run may still apply what it waited for: same generation, same signed-in user.
+    bool sameAccount(qint64 generation, const QString &userID) const;
+    // `syncing` belongs to the run that set it; a run gives it back only while it still holds it.
+    void releaseSyncing(const SyncRun &run);
+
+    void setNeedsSecurityVerification(bool value);
+    void setUser(const std::optional<VideoCloudUser> &user);
+    void setPartition(const VideoCloudPartition &partition);
+    void setMessage(const QString &message);
+    void setRestoring(bool value);
+    void setActiveOwner();
+
+    bool m_needsSecurityVerification = false;
+    std::optional<VideoCloudUser> m_user;
+    VideoCloudPartition m_partition;
+    bool m_working = false;
+    bool m_syncing = false;
+    quint64 m_syncingOwner = 0;
+    QString m_message;
+    std::shared_ptr<VideoCloudTokenVault> m_vault;
+    std::shared_ptr<VideoCloudAPI> m_api;
+    QString m_file;
+    SettingsStore *m_supportDefaults;
+    VideoCloudDiskState m_disk;
+    bool m_stateFileUntouchable = false;
+    std::optional<QString> m_token;
+    qint64 m_generation = 0;
+    bool m_restoring = false;
+    bool m_started = false;
+    bool m_automaticSync = true;
+    std::shared_ptr<SyncRun> m_syncTask;
+    quint64 m_lastSyncRun = 0;
+    QTimer m_timer;
+    bool m_monitoring = false;
+    QNetworkAccessManager *m_requests = nullptr; // account-settings requests
+    VideoCloudCoroutineScope m_scope{this};
+};
