@@ -1,0 +1,175 @@
+#pragma once
+
+#include "BrowserDownloadStatus.h"
+#include "FormatSizeEstimate.h"
+#include "VideoClipRange.h"
+#include "VideoPlaylistProgress.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+
+#include <optional>
+
+// The value records the download model keeps and hands around. Optional fields read as an undefined
+// QVariant in QML when absent.
+
+inline QVariant optionalVariant(const auto &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+// One queued download.
+struct VideoDownloadJob {
+    Q_GADGET
+    Q_PROPERTY(QUuid id MEMBER id CONSTANT)
+    Q_PROPERTY(QString source MEMBER source CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString format MEMBER format CONSTANT)
+    Q_PROPERTY(bool embedsSubtitles MEMBER embedsSubtitles CONSTANT)
+    Q_PROPERTY(QVariant playlistItems READ playlistItemsValue CONSTANT)
+    Q_PROPERTY(QVariant thumbnail READ thumbnailValue CONSTANT)
+    Q_PROPERTY(QVariant folder READ folderValue CONSTANT)
+    Q_PROPERTY(int playlistTrackCount READ playlistTrackCount CONSTANT)
+    Q_PROPERTY(bool playlistResolved MEMBER playlistResolved CONSTANT)
+    Q_PROPERTY(bool usesPlaylistFolder MEMBER usesPlaylistFolder CONSTANT)
+    Q_PROPERTY(bool includesPlaylist MEMBER includesPlaylist CONSTANT)
+    Q_PROPERTY(QVariant originalTitle READ originalTitleValue CONSTANT)
+    Q_PROPERTY(QVariant estimatedBytes READ estimatedBytesValue CONSTANT)
+    Q_PROPERTY(QVariant mediaID READ mediaIDValue CONSTANT)
+    Q_PROPERTY(BrowserDownloadStatus *browserStatus READ browserStatusObject CONSTANT)
+
+public:
+    QUuid id = QUuid::createUuid();
+    QString source;                           // the absolute link text
+    QString title;
+    QString format;                           // preset name
+    bool embedsSubtitles = false;             // only ever true for video presets
+    std::optional<QList<int>> playlistItems;  // entry indices; none for single videos and whole playlists
+    std::optional<QUrl> thumbnail;
+    std::optional<QByteArray> thumbnailData;  // PNG of the preview's local thumbnail, kept for the history
+    std::optional<QString> folder;            // destination folder path
+    std::optional<QByteArray> infoJSON;       // probe JSON of the link, when already known
+    QList<VideoPlaylistTrack> playlistTracks; // empty for single videos
+    bool playlistResolved = false;
+    bool usesPlaylistFolder = false;
+    bool includesPlaylist = false;
+    std::optional<VideoClipRange> clip;
+    std::optional<QString> originalTitle;     // title of the video when a clip is set
+    std::optional<QString> cloudOwnerID;
+    std::optional<double> estimatedBytes;
+    std::optional<QString> mediaID;
+    // Owned by the in-app browser's view; the job only reports into it while it exists.
+    QPointer<BrowserDownloadStatus> browserStatus;
+
+    QVariant playlistItemsValue() const { return optionalVariant(playlistItems); }
+    QVariant thumbnailValue() const { return optionalVariant(thumbnail); }
+    QVariant folderValue() const { return optionalVariant(folder); }
+    int playlistTrackCount() const { return int(playlistTracks.size()); }
+    QVariant originalTitleValue() const { return optionalVariant(originalTitle); }
+    QVariant estimatedBytesValue() const { return optionalVariant(estimatedBytes); }
+    QVariant mediaIDValue() const { return optionalVariant(mediaID); }
+    BrowserDownloadStatus *browserStatusObject() const { return browserStatus.data(); }
+
+    bool operator==(const VideoDownloadJob &) const = default;
+};
+
+// An alert waiting to be shown; the model's list of them is first-in first-out.
+struct VideoDownloadIssue {
+    Q_GADGET
+    Q_PROPERTY(QUuid id MEMBER id CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+
+public:
+    QUuid id = QUuid::createUuid();
+    QString title;
+    QString message;
+
+    bool operator==(const VideoDownloadIssue &) const = default;
+};
+
+// One previewed video, identified by its 1-based playlist position (1 for a single video).
+struct VideoPreviewItem {
+    Q_GADGET
+    Q_PROPERTY(int index MEMBER index CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QVariant thumbnail READ thumbnailValue CONSTANT)
+    Q_PROPERTY(QVariant duration READ durationValue CONSTANT)
+    Q_PROPERTY(QVariant uploader READ uploaderValue CONSTANT)
+    Q_PROPERTY(QVariant localThumbnail READ localThumbnailValue CONSTANT)
+    Q_PROPERTY(QVariant source READ sourceValue CONSTANT)
+    Q_PROPERTY(QVariant mediaID READ mediaIDValue CONSTANT)
+
+public:
+    int index = 1;
+    QString title;
+    std::optional<QUrl> thumbnail;
+    std::optional<double> duration;
+    std::optional<QString> uploader;
+    std::optional<QImage> localThumbnail; // a frame of a direct media file
+    std::optional<QString> source;        // the entry's own page link
+    std::optional<QString> mediaID;       // extractor name, ":", video id
+
+    QVariant thumbnailValue() const { return optionalVariant(thumbnail); }
+    QVariant durationValue() const { return optionalVariant(duration); }
+    QVariant uploaderValue() const { return optionalVariant(uploader); }
+    QVariant localThumbnailValue() const { return optionalVariant(localThumbnail); }
+    QVariant sourceValue() const { return optionalVariant(source); }
+    QVariant mediaIDValue() const { return optionalVariant(mediaID); }
+
+    bool operator==(const VideoPreviewItem &) const = default;
+};
+
+// One saved download in the history.
+struct DownloadHistoryItem {
+    Q_GADGET
+    Q_PROPERTY(QUuid id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QDateTime savedAt MEMBER savedAt CONSTANT)
+    Q_PROPERTY(QVariant thumbnail READ thumbnailValue CONSTANT)
+    Q_PROPERTY(QVariant thumbnailData READ thumbnailDataValue CONSTANT)
+    Q_PROPERTY(QVariant sourceURL READ sourceURLValue CONSTANT)
+    Q_PROPERTY(QVariant format READ formatValue CONSTANT)
+    Q_PROPERTY(QVariant fileBytes READ fileBytesValue CONSTANT)
+    Q_PROPERTY(QVariant cloudOwnerID READ cloudOwnerIDValue CONSTANT)
+    Q_PROPERTY(QVariant mediaID READ mediaIDValue CONSTANT)
+
+public:
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString path;
+    QString kind; // "Video" or "Audio"
+    QDateTime savedAt;
+    std::optional<QUrl> thumbnail;
+    std::optional<QByteArray> thumbnailData; // PNG
+    std::optional<QString> sourceURL;
+    std::optional<QString> format;
+    std::optional<qint64> fileBytes;
+    std::optional<QString> cloudOwnerID;
+    std::optional<QString> mediaID;
+
+    QVariant thumbnailValue() const { return optionalVariant(thumbnail); }
+    QVariant thumbnailDataValue() const { return optionalVariant(thumbnailData); }
+    QVariant sourceURLValue() const { return optionalVariant(sourceURL); }
+    QVariant formatValue() const { return optionalVariant(format); }
+    QVariant fileBytesValue() const { return optionalVariant(fileBytes); }
+    QVariant cloudOwnerIDValue() const { return optionalVariant(cloudOwnerID); }
+    QVariant mediaIDValue() const { return optionalVariant(mediaID); }
+
+    bool operator==(const DownloadHistoryItem &) const = default;
+};
+
+// What keeps a row in place when a list view's model is updated.
+inline QUuid recordIdentity(const VideoDownloadJob &job) { return job.id; }
+inline QUuid recordIdentity(const VideoDownloadIssue &issue) { return issue.id; }
+inline int recordIdentity(const VideoPreviewItem &item) { return item.index; }
+inline QUuid recordIdentity(const DownloadHistoryItem &item) { return item.id; }

@@ -1,0 +1,513 @@
+#pragma once
+
+#include "RecordListModel.h"
+#include "VideoDownloadCancellation.h"
+#include "VideoDownloadRecords.h"
+#include "VideoOverallProgress.h"
+#include "VideoPlaylistProgress.h"
+#include "VideoRateMeter.h"
+#include "VideoSessionAccess.h"
+#include "VideoSleepAssertion.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SettingsStore;
+class VideoCloudAccount;
+class VideoPasteboard;
+
+// A background task the model may abandon: cancelling marks it, and the task drops its result and
+// stops where it checks.
+class VideoTaskHandle {
+public:
+    void cancel() { m_cancelled->store(true); }
+    bool isCancelled() const { return m_cancelled->load(); }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_cancelled = std::make_shared<std::atomic_bool>(false);
+};
+
+using DownloadHistoryListModel = RecordList<DownloadHistoryItem>;
+using VideoDownloadQueueModel = RecordList<VideoDownloadJob>;
+using VideoPreviewListModel = RecordList<VideoPreviewItem>;
+
+// The one observable object behind every download screen: the link being typed, the preview, the
+// chosen preset, the queue, the running job and its progress, pending issues, the history and the
+// persisted settings. Main thread only. Copies (probe copies, queue and track workers) are separate
+// instances that share the settings store, the engine path and the session jar with their parent.
+class VideoDownloaderModel final : public QObject {
+    Q_OBJECT
+    // Link field and next download.
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString format READ format WRITE setFormat NOTIFY formatChanged)
+    Q_PROPERTY(bool embedsSubtitles READ embedsSubtitles WRITE setEmbedsSubtitles NOTIFY embedsSubtitlesChanged)
+    Q_PROPERTY(bool clipsVideo READ clipsVideo WRITE setClipsVideo NOTIFY clipsVideoChanged)
+    Q_PROPERTY(QString clipStart READ clipStart WRITE setClipStart NOTIFY clipStartChanged)
+    Q_PROPERTY(QString clipEnd READ clipEnd WRITE setClipEnd NOTIFY clipEndChanged)
+    Q_PROPERTY(bool formatMenuOpen READ formatMenuOpen WRITE setFormatMenuOpen NOTIFY formatMenuOpenChanged)
+    Q_PROPERTY(QUrl clipboardLink READ clipboardLink NOTIFY clipboardLinkChanged)
+    Q_PROPERTY(QUrl duplicatePrompt READ duplicatePrompt NOTIFY duplicatePromptChanged)
+    // Queue and run.
+    Q_PROPERTY(QUrl savedFile READ savedFile NOTIFY savedFileChanged)
+    Q_PROPERTY(QVariant activeJob READ activeJobValue NOTIFY activeJobChanged)
+    Q_PROPERTY(RecordListModel *queue READ queueModel NOTIFY queueChanged)
+    Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY isCancellingChanged)
+    Q_PROPERTY(QVariantList issues READ issuesValue NOTIFY issuesChanged)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(int elapsed READ elapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(QString transferLabel READ transferLabel NOTIFY transferLabelChanged)
+    Q_PROPERTY(VideoOverallProgress overallProgress READ overallProgress NOTIFY overallProgressChanged)
+    Q_PROPERTY(VideoPlaylistProgress playlistProgress READ playlistProgress NOTIFY playlistProgressChanged)
+    Q_PROPERTY(QString playlistFilter READ playlistFilterValue WRITE setPlaylistFilterValue NOTIFY playlistFilterChanged)
+    Q_PROPERTY(bool coordinatesPlaylist READ coordinatesPlaylist NOTIFY coordinatesPlaylistChanged)
+    Q_PROPERTY(QList<QObject *> workers READ workerObjects NOTIFY workersChanged)
+    Q_PROPERTY(QString warmUpStatus READ warmUpStatus NOTIFY warmUpStatusChanged)
+    Q_PROPERTY(QString diagnosticInfo READ diagnosticInfo NOTIFY diagnosticInfoChanged)
+    // Preview, format check and size estimate.
+    Q_PROPERTY(RecordListModel *previewItems READ previewItemsModel NOTIFY previewItemsChanged)
+    Q_PROPERTY(QList<int> selectedPlaylistItems READ selectedPlaylistItemsValue WRITE setSelectedPlaylistItemsValue NOTIFY selectedPlaylistItemsChanged)
+    Q_PROPERTY(QString previewStatus READ previewStatus NOTIFY previewStatusChanged)
+    Q_PROPERTY(bool previewLoading READ previewLoading NOTIFY previewLoadingChanged)
+    Q_PROPERTY(bool previewIsPlaylist READ previewIsPlaylist NOTIFY previewIsPlaylistChanged)
+    Q_PROPERTY(QString previewPlaylistTitle READ previewPlaylistTitle NOTIFY previewPlaylistTitleChanged)
+    Q_PROPERTY(QVariant maximumVideoHeight READ maximumVideoHeightValue NOTIFY maximumVideoHeightChanged)
+    Q_PROPERTY(bool needsYouTubeLogin READ needsYouTubeLogin NOTIFY needsYouTubeLoginChanged)
+    Q_PROPERTY(QVariant formatProbeInfo READ formatProbeInfoValue NOTIFY formatProbeInfoChanged)
+    Q_PROPERTY(bool formatProbeLoading READ formatProbeLoading NOTIFY formatProbeLoadingChanged)
+    Q_PROPERTY(QString formatProbeMessage READ formatProbeMessage NOTIFY formatProbeMessageChanged)
+    Q_PROPERTY(QString formatEstimateStatus READ formatEstimateStatus NOTIFY formatEstimateStatusChanged)
+    Q_PROPERTY(QVariant formatEstimate READ formatEstimateValue NOTIFY formatEstimateChanged)
+    Q_PROPERTY(bool formatEstimateLoading READ formatEstimateLoading NOTIFY formatEstimateLoadingChanged)
+    Q_PROPERTY(QString formatEstimateProgress READ formatEstimateProgress NOTIFY formatEstimateProgressChanged)
+    // History and files on disk.
+    Q_PROPERTY(RecordListModel *history READ historyModel NOTIFY historyChanged)
+    Q_PROPERTY(bool skipDownloaded READ skipDownloaded WRITE setSkipDownloaded NOTIFY skipDownloadedChanged)
+    Q_PROPERTY(QVariantMap downloadedMatches READ downloadedMatchesValue NOTIFY downloadedMatchesChanged)
+    // Settings.
+    Q_PROPERTY(QString defaultFormat READ defaultFormat WRITE setDefaultFormat NOTIFY defaultFormatChanged)
+    Q_PROPERTY(bool defaultSubtitles READ defaultSubtitles WRITE setDefaultSubtitles NOTIFY defaultSubtitlesChanged)
+    Q_PROPERTY(bool autoPaste READ autoPaste WRITE setAutoPaste NOTIFY autoPasteChanged)
+    Q_PROPERTY(QString downloadFolder READ downloadFolder WRITE setDownloadFolder NOTIFY downloadFolderChanged)
+    Q_PROPERTY(int maxConcurrent READ maxConcurrent WRITE setMaxConcurrent NOTIFY maxConcurrentChanged)
+    Q_PROPERTY(bool saveInPlaylistFolder READ saveInPlaylistFolder WRITE setSaveInPlaylistFolder NOTIFY saveInPlaylistFolderChanged)
+    // Site sessions.
+    Q_PROPERTY(QString accountMode READ accountModeValue WRITE setAccountModeValue NOTIFY accountModeChanged)
+    Q_PROPERTY(QString loginBrowser READ loginBrowserValue WRITE setLoginBrowserValue NOTIFY loginBrowserChanged)
+    Q_PROPERTY(bool sessionSaved READ sessionSaved NOTIFY sessionSavedChanged)
+    Q_PROPERTY(QVariant accountRetry READ accountRetryValue NOTIFY accountRetryChanged)
+    Q_PROPERTY(bool clearingLogins READ clearingLogins NOTIFY clearingLoginsChanged)
+
+public:
+    // Setting keys and fixed values.
+    static inline const QString HistoryKey = QStringLiteral("videoDownloadHistory.v1");
+    static inline const QString DefaultFormatKey = QStringLiteral("video.defaultFormat");
+    static inline const QString DefaultSubtitlesKey = QStringLiteral("video.defaultSubtitles");
+    static inline const QString AutoPasteKey = QStringLiteral("video.autoPaste");
+    static inline const QString AutoPasteMigrationKey = QStringLiteral("didMigrateAutoPasteDefaultV46");
+    static inline const QString FolderKey = QStringLiteral("video.folder");
+    static inline const QString ConcurrentKey = QStringLiteral("video.concurrent");
+    static inline const QString PlaylistFolderKey = QStringLiteral("video.playlistFolder");
+    static inline const QString AccountModeKey = QStringLiteral("video.accountMode");
+    static inline const QString LoginBrowserKey = QStringLiteral("video.loginBrowser");
+    static inline const QString LegacyURLKey = QStringLiteral("videoDownloadURL");
+    static inline const QString SavedFileKey = QStringLiteral("videoDownloadFile");
+    static inline const QString StandardFormat = QStringLiteral("1080p MP4");
+    static inline const QString EmptyLinkEstimateStatus =
+        QStringLiteral("Paste a link, choose quality, then scan its size.");
+    static inline const QString LinkEstimateStatus = QStringLiteral("Choose quality and scan to estimate the file size.");
+
+    // `defaults` null means the application's store. `cloud` null means a new account object of the model's
+    // own. A probe copy (`isProbe`) restores no stored state.
+    VideoDownloaderModel(SettingsStore *defaults, std::optional<QString> configuredEnginePath, QString sessionJar,
+                         std::shared_ptr<VideoCloudAccount> cloud, bool isProbe, QObject *parent = nullptr);
+    ~VideoDownloaderModel() override;
+
+    // A probe copy sharing this model's settings store, engine path, session jar and cloud account.
+    Q_INVOKABLE VideoDownloaderModel *makeWorker(QObject *parent = nullptr) const;
+
+    // 1, 2, 3, 4 or 6: the largest not above n; 1 below that.
+    static int snapConcurrency(qint64 n);
+    // The user's download folder + "Tavrin Manual Beta Downloads" (not created here).
+    static QString defaultDownloadFolder();
+    // Completion of the folder chooser: an accepted choice (response 1) becomes the download folder.
+    void chooseFolderCompletion(int response, const QUrl &chosen);
+
+    // Issues: first in, first out; views show the first.
+    Q_INVOKABLE void presentIssue(const QString &title, const QString &message);
+    Q_INVOKABLE void dismissIssue();
+
+    // Link field and clipboard.
+    void urlDidChange(const QString &old);
+    Q_INVOKABLE void resetFormatEstimate();
+    Q_INVOKABLE bool isLinkFieldEmpty() const;
+    void checkClipboardForLink(const VideoPasteboard &pasteboard, bool onlyIntoEmptyField);
+    Q_INVOKABLE void checkClipboardForLink(bool onlyIntoEmptyField);
+    Q_INVOKABLE void useClipboardLink();
+    Q_INVOKABLE void acceptBrowserLink(const QUrl &url);
+    Q_INVOKABLE void pasteLinkFromClipboard();
+    // The clipboard that the Paste command and the view's checks read; the desktop's by default.
+    void setGeneralPasteboard(const VideoPasteboard *pasteboard);
+
+    // History and saved files.
+    void recordSavedFile(const QString &path, const VideoDownloadJob &job);
+    Q_INVOKABLE void removeHistoryItem(const QUuid &id);
+    Q_INVOKABLE void clearHistory();
+    QString downloadFolderPath() const;
+    Q_INVOKABLE QUrl downloadFolderURL() const { return QUrl::fromLocalFile(downloadFolderPath()); }
+    // `settings` supplies the folder settings and the history (the popover's probe passes the main model).
+    Q_INVOKABLE void refreshDownloadedMatches(VideoDownloaderModel *settings = nullptr);
+    std::optional<std::pair<int, QString>> findDownloadedFile(const VideoPreviewItem &item,
+                                                              const VideoDownloaderModel &settings,
+                                                              const QStringList &files) const;
+    QSet<int> playlistItemsToDownload() const;
+    Q_INVOKABLE void openSavedFile(const QUrl &url);
+    void openSavedFile(const QUrl &url, const std::function<bool(const QUrl &)> &opener);
+    // The stored history could not be read: it is kept as it is until a new download is recorded.
+    bool storedHistoryUnreadable() const { return m_unreadableHistory.has_value(); }
+
+    // Published state.
+    QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    QString format() const { return m_format; }
+    void setFormat(const QString &format);
+    bool embedsSubtitles() const { return m_embedsSubtitles; }
+    void setEmbedsSubtitles(bool on);
+    bool clipsVideo() const { return m_clipsVideo; }
+    void setClipsVideo(bool on);
+    QString clipStart() const { return m_clipStart; }
+    void setClipStart(const QString &text);
+    QString clipEnd() const { return m_clipEnd; }
+    void setClipEnd(const QString &text);
+    bool formatMenuOpen() const { return m_formatMenuOpen; }
+    void setFormatMenuOpen(bool open);
+    QUrl clipboardLink() const { return m_clipboardLink; }
+    void setClipboardLink(const QUrl &link);
+    QUrl duplicatePrompt() const { return m_duplicatePrompt; }
+    void setDuplicatePrompt(const QUrl &file);
+
+    QUrl savedFile() const { return m_savedFile; }
+    void setSavedFile(const QUrl &file);
+    const std::optional<VideoDownloadJob> &activeJob() const { return m_activeJob; }
+    void setActiveJob(const std::optional<VideoDownloadJob> &job);
+    const QList<VideoDownloadJob> &queue() const { return m_queue->rows(); }
+    void setQueue(const QList<VideoDownloadJob> &jobs);
+    RecordListModel *queueModel() const { return m_queue; }
+    bool isCancelling() const { return m_isCancelling; }
+    void setIsCancelling(bool on);
+    const QList<VideoDownloadIssue> &issues() const { return m_issues; }
+    bool paused() const { return m_paused; }
+    void setPaused(bool on);
+    bool running() const { return m_running; }
+    // Every assignment also switches the idle-sleep guard.
+    void setRunning(bool on);
+    const VideoSleepAssertion &sleepAssertion() const { return m_sleepAssertion; }
+    QString status() const { return m_status; }
+    void setStatus(const QString &text);
+    int elapsed() const { return m_elapsed; }
+    void setElapsed(int seconds);
+    QString transferLabel() const { return m_transferLabel; }
+    void setTransferLabel(const QString &text);
+    const VideoOverallProgress &overallProgress() const { return m_overallProgress; }
+    void setOverallProgress(const VideoOverallProgress &progress);
+    const VideoPlaylistProgress &playlistProgress() const { return m_playlistProgress; }
+    void setPlaylistProgress(const VideoPlaylistProgress &progress);
+    VideoPlaylistFilter playlistFilter() const { return m_playlistFilter; }
+    void setPlaylistFilter(VideoPlaylistFilter filter);
+    bool coordinatesPlaylist() const { return m_coordinatesPlaylist; }
+    void setCoordinatesPlaylist(bool on);
+    const QList<VideoDownloaderModel *> &workers() const { return m_workers; }
+    void setWorkers(const QList<VideoDownloaderModel *> &workers);
+    QString warmUpStatus() const { return m_warmUpStatus; }
+    void setWarmUpStatus(const QString &text);
+    QString diagnosticInfo() const { return m_diagnosticInfo; }
+    void setDiagnosticInfo(const QString &text);
+
+    const QList<VideoPreviewItem> &previewItems() const { return m_previewItems->rows(); }
+    void setPreviewItems(const QList<VideoPreviewItem> &items);
+    RecordListModel *previewItemsModel() const { return m_previewItems; }
+    const QSet<int> &selectedPlaylistItems() const { return m_selectedPlaylistItems; }
+    void setSelectedPlaylistItems(const QSet<int> &indices);
+    QString previewStatus() const { return m_previewStatus; }
+    void setPreviewStatus(const QString &text);
+    bool previewLoading() const { return m_previewLoading; }
+    void setPreviewLoading(bool on);
+    bool previewIsPlaylist() const { return m_previewIsPlaylist; }
+    void setPreviewIsPlaylist(bool on);
+    QString previewPlaylistTitle() const { return m_previewPlaylistTitle; }
+    void setPreviewPlaylistTitle(const QString &title);
+    std::optional<int> maximumVideoHeight() const { return m_maximumVideoHeight; }
+    void setMaximumVideoHeight(std::optional<int> height);
+    bool needsYouTubeLogin() const { return m_needsYouTubeLogin; }
+    void setNeedsYouTubeLogin(bool on);
+    const std::optional<QByteArray> &formatProbeInfo() const { return m_formatProbeInfo; }
+    void setFormatProbeInfo(const std::optional<QByteArray> &info);
+    bool formatProbeLoading() const { return m_formatProbeLoading; }
+    void setFormatProbeLoading(bool on);
+    QString formatProbeMessage() const { return m_formatProbeMessage; }
+    void setFormatProbeMessage(const QString &text);
+    QString formatEstimateStatus() const { return m_formatEstimateStatus; }
+    void setFormatEstimateStatus(const QString &text);
+    const std::optional<VideoFormatEstimate> &formatEstimate() const { return m_formatEstimate; }
+    void setFormatEstimate(const std::optional<VideoFormatEstimate> &estimate);
+    bool formatEstimateLoading() const { return m_formatEstimateLoading; }
+    void setFormatEstimateLoading(bool on);
+    QString formatEstimateProgress() const { return m_formatEstimateProgress; }
+    void setFormatEstimateProgress(const QString &text);
+
+    const QList<DownloadHistoryItem> &history() const { return m_history->rows(); }
+    RecordListModel *historyModel() const { return m_history; }
+    bool skipDownloaded() const { return m_skipDownloaded; }
+    void setSkipDownloaded(bool on);
+    const QMap<int, QUrl> &downloadedMatches() const { return m_downloadedMatches; }
+
+    QString defaultFormat() const { return m_defaultFormat; }
+    void setDefaultFormat(const QString &format);
+    bool defaultSubtitles() const { return m_defaultSubtitles; }
+    void setDefaultSubtitles(bool on);
+    bool autoPaste() const { return m_autoPaste; }
+    void setAutoPaste(bool on);
+    QString downloadFolder() const { return m_downloadFolder; }
+    void setDownloadFolder(const QString &path);
+    int maxConcurrent() const { return m_maxConcurrent; }
+    void setMaxConcurrent(int limit);
+    bool saveInPlaylistFolder() const { return m_saveInPlaylistFolder; }
+    void setSaveInPlaylistFolder(bool on);
+
+    VideoAccountMode accountMode() const { return m_accountMode; }
+    void setAccountMode(VideoAccountMode mode);
+    VideoLoginBrowser loginBrowser() const { return m_loginBrowser; }
+    void setLoginBrowser(VideoLoginBrowser browser);
+    bool sessionSaved() const { return m_sessionSaved; }
+    void setSessionSaved(bool on);
+    const std::optional<VideoDownloadJob> &accountRetry() const { return m_accountRetry; }
+    void setAccountRetry(const std::optional<VideoDownloadJob> &job);
+    bool clearingLogins() const { return m_clearingLogins; }
+    void setClearingLogins(bool on);
+
+    // Constants and plain state of this instance.
+    SettingsStore &defaults() const { return *m_defaults; }
+    const std::optional<QString> &configuredEnginePath() const { return m_configuredEnginePath; }
+    const QString &sessionJar() const { return m_sessionJar; }
+    const std::shared_ptr<VideoCloudAccount> &cloud() const { return m_cloud; }
+    QUuid workerID() const { return m_workerID; }
+    bool isWorker() const { return m_isWorker; }
+    void setIsWorker(bool on) { m_isWorker = on; }
+    bool isProbe() const { return m_isProbe; }
+    const QStringList &videoFormats() const { return m_videoFormats; }
+    const QStringList &audioFormats() const { return m_audioFormats; }
+
+    // Callbacks a parent sets on its workers.
+    std::function<void()> completion;
+    std::function<void(const VideoPlaylistProgress &)> playlistUpdate;
+    std::function<void(const QString &path, const VideoDownloadJob &job)> itemSaved;
+
+signals:
+    void urlChanged();
+    void formatChanged();
+    void embedsSubtitlesChanged();
+    void clipsVideoChanged();
+    void clipStartChanged();
+    void clipEndChanged();
+    void formatMenuOpenChanged();
+    void clipboardLinkChanged();
+    void duplicatePromptChanged();
+    void savedFileChanged();
+    void activeJobChanged();
+    void queueChanged();
+    void isCancellingChanged();
+    void issuesChanged();
+    void pausedChanged();
+    void runningChanged();
+    void statusChanged();
+    void elapsedChanged();
+    void transferLabelChanged();
+    void overallProgressChanged();
+    void playlistProgressChanged();
+    void playlistFilterChanged();
+    void coordinatesPlaylistChanged();
+    void workersChanged();
+    void warmUpStatusChanged();
+    void diagnosticInfoChanged();
+    void previewItemsChanged();
+    void selectedPlaylistItemsChanged();
+    void previewStatusChanged();
+    void previewLoadingChanged();
+    void previewIsPlaylistChanged();
+    void previewPlaylistTitleChanged();
+    void maximumVideoHeightChanged();
+    void needsYouTubeLoginChanged();
+    void formatProbeInfoChanged();
+    void formatProbeLoadingChanged();
+    void formatProbeMessageChanged();
+    void formatEstimateStatusChanged();
+    void formatEstimateChanged();
+    void formatEstimateLoadingChanged();
+    void formatEstimateProgressChanged();
+    void historyChanged();
+    void skipDownloadedChanged();
+    void downloadedMatchesChanged();
+    void defaultFormatChanged();
+    void defaultSubtitlesChanged();
+    void autoPasteChanged();
+    void downloadFolderChanged();
+    void maxConcurrentChanged();
+    void saveInPlaylistFolderChanged();
+    void accountModeChanged();
+    void loginBrowserChanged();
+    void sessionSavedChanged();
+    void accountRetryChanged();
+    void clearingLoginsChanged();
+
+private:
+    template <typename T>
+    void assign(T &field, const T &value, void (VideoDownloaderModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
+
+    // Initialization steps.
+    std::shared_ptr<VideoCloudAccount> makeCloudAccount() const;
+    void restoreSettings();
+    void restoreStoredState();
+    // Hooks and seams of operations that build on this state.
+    void formatDidChange(const QString &old);
+    void accountModeDidChange(VideoAccountMode old);
+    void loginBrowserDidChange(VideoLoginBrowser old);
+    void loadPreview(bool reportFailure, bool force);
+    void fillWorkerSlots();
+    // History storage.
+    void setHistory(const QList<DownloadHistoryItem> &rows);
+    bool ownsStoredHistory() const { return !m_isProbe && !m_isWorker; }
+    void persistHistory(bool newRecord);
+    void setDownloadedMatches(const QMap<int, QUrl> &matches);
+
+    // QML forms of typed fields.
+    QVariant activeJobValue() const { return optionalVariant(m_activeJob); }
+    QVariantList issuesValue() const;
+    QString playlistFilterValue() const { return rawValue(m_playlistFilter); }
+    void setPlaylistFilterValue(const QString &raw);
+    QList<QObject *> workerObjects() const { return {m_workers.begin(), m_workers.end()}; }
+    QList<int> selectedPlaylistItemsValue() const;
+    void setSelectedPlaylistItemsValue(const QList<int> &indices);
+    QVariant maximumVideoHeightValue() const { return optionalVariant(m_maximumVideoHeight); }
+    QVariant formatProbeInfoValue() const { return optionalVariant(m_formatProbeInfo); }
+    QVariant formatEstimateValue() const;
+    QVariantMap downloadedMatchesValue() const;
+    QString accountModeValue() const { return rawValue(m_accountMode); }
+    void setAccountModeValue(const QString &raw);
+    QString loginBrowserValue() const { return rawValue(m_loginBrowser); }
+    void setLoginBrowserValue(const QString &raw);
+    QVariant accountRetryValue() const { return optionalVariant(m_accountRetry); }
+
+    // Fields, in the order of the model's state table.
+    QString m_url;
+    QUrl m_savedFile;
+    QString m_format = StandardFormat;
+    bool m_embedsSubtitles = false;
+    std::optional<VideoDownloadJob> m_activeJob;
+    VideoDownloadQueueModel *m_queue;
+    bool m_isCancelling = false;
+    QList<VideoDownloadIssue> m_issues;
+    bool m_paused = false;
+    VideoSleepAssertion m_sleepAssertion;
+    bool m_running = false;
+    QString m_status = QStringLiteral("Paste a public video link to begin.");
+    int m_elapsed = 0;
+    QString m_transferLabel = QStringLiteral("Preparing download");
+    VideoOverallProgress m_overallProgress;
+    VideoPlaylistProgress m_playlistProgress;
+    VideoPlaylistFilter m_playlistFilter = VideoPlaylistFilter::all;
+    bool m_coordinatesPlaylist = false;
+    bool m_preparingPlaylist = false;
+    QList<VideoDownloadJob> m_playlistPending;
+    VideoRateMeter m_playlistRate;
+    std::optional<VideoDownloadJob> m_playlistJob;
+    QSet<QString> m_recordedPlaylistFiles;
+    std::optional<int> m_maximumVideoHeight;
+    bool m_needsYouTubeLogin = false;
+    bool m_formatMenuOpen = false;
+    std::optional<QByteArray> m_formatProbeInfo;
+    bool m_formatProbeLoading = false;
+    QString m_formatProbeMessage;
+    std::optional<VideoTaskHandle> m_formatProbeTask;
+    std::optional<VideoTaskHandle> m_formatProbeDeadline;
+    std::shared_ptr<VideoDownloadCancellation> m_formatProbeCancellation;
+    VideoPreviewListModel *m_previewItems;
+    QSet<int> m_selectedPlaylistItems;
+    QString m_previewStatus;
+    bool m_previewLoading = false;
+    bool m_previewIsPlaylist = false;
+    QString m_formatEstimateStatus = EmptyLinkEstimateStatus;
+    std::optional<VideoFormatEstimate> m_formatEstimate;
+    bool m_formatEstimateLoading = false;
+    QString m_formatEstimateProgress;
+    DownloadHistoryListModel *m_history;
+    std::shared_ptr<VideoDownloadCancellation> m_downloadCancellation;
+    std::optional<VideoTaskHandle> m_previewTask;
+    std::optional<VideoTaskHandle> m_previewDeadline;
+    std::optional<VideoTaskHandle> m_formatEstimateTask;
+    QUuid m_previewRequest = QUuid::createUuid();
+    QUuid m_formatEstimateRequest = QUuid::createUuid();
+    QString m_previewURL;
+    std::shared_ptr<VideoDownloadCancellation> m_previewCancellation;
+    bool m_reportPreviewFailure = false;
+    bool m_scanPlaylistWhenReady = false;
+    std::optional<qint64> m_directSize;
+    QMap<QString, QByteArray> m_formatInfoCache;
+    QString m_defaultFormat = StandardFormat;
+    bool m_defaultSubtitles = false;
+    bool m_autoPaste = true;
+    QString m_downloadFolder;
+    int m_maxConcurrent = 1;
+    bool m_saveInPlaylistFolder = false;
+    QString m_previewPlaylistTitle = QStringLiteral("Playlist");
+    QString m_warmUpStatus = QStringLiteral("Not started");
+    QString m_diagnosticInfo;
+    QList<VideoDownloaderModel *> m_workers;
+    const QUuid m_workerID = QUuid::createUuid();
+    bool m_isWorker = false;
+    SettingsStore *const m_defaults;
+    const std::optional<QString> m_configuredEnginePath;
+    VideoAccountMode m_accountMode = VideoAccountMode::off;
+    VideoLoginBrowser m_loginBrowser = defaultLoginBrowser;
+    bool m_sessionSaved = false;
+    std::optional<VideoDownloadJob> m_accountRetry;
+    bool m_clearingLogins = false;
+    int m_loginGeneration = 0;
+    const QString m_sessionJar;
+    std::shared_ptr<VideoCloudAccount> m_cloud;
+    std::unique_ptr<QTimer> m_timer;
+    const QStringList m_videoFormats;
+    const QStringList m_audioFormats;
+    bool m_clipsVideo = false;
+    QString m_clipStart = QStringLiteral("00:00");
+    QString m_clipEnd = QStringLiteral("01:00");
+    bool m_engineWarmUpStarted = false;
+    bool m_checkingWebsiteCommands = false;
+    bool m_skipDownloaded = true;
+    QMap<int, QUrl> m_downloadedMatches;
+    QUrl m_duplicatePrompt;
+    QUrl m_clipboardLink;
+    std::optional<qint64> m_lastClipboardChange;
+    std::optional<std::pair<qint64, QString>> m_lastAutoPastedClipboard;
+
+    // Not part of the published state.
+    const bool m_isProbe;
+    const VideoPasteboard *m_generalPasteboard = nullptr;
+    // The stored history bytes that could not be read, kept until a new download is recorded.
+    std::optional<QByteArray> m_unreadableHistory;
+};
