@@ -51,15 +51,13 @@ VideoCloudOperation<void> VideoCloudAccount::sync(std::shared_ptr<SyncRun> run)
     m_syncingOwner = run->id;
     emit syncingChanged();
 
-    // What a late reply may still do: Stop when the account changed hands (the flag goes back only
-    // if this run still holds it), Failed when the request failed, Go otherwise.
-    enum class Verdict { Go, Stop, Failed };
-    const auto check = [&](const auto &reply) {
-        if (m_generation != generation || !m_user || m_user->id != userID || run->cancelled) {
-            releaseSyncing(*run);
-            return Verdict::Stop;
-        }
-        return reply.ok() ? Verdict::Go : Verdict::Failed;
+    // Whether the account changed hands while a request was under way; the reply is then dropped, and
+    // the flag goes back only if this run still holds it.
+    const auto handedOver = [&] {
+        if (m_generation == generation && m_user && m_user->id == userID && !run->cancelled)
+            return false;
+        releaseSyncing(*run);
+        return true;
     };
 
     std::optional<VideoCloudError> failure;
@@ -71,7 +69,7 @@ VideoCloudOperation<void> VideoCloudAccount::sync(std::shared_ptr<SyncRun> run)
             failure = reply.error();
             break;
         }
-        if (check(reply) == Verdict::Stop)
+        if (handedOver())
             co_return;
         if (reply.value().user.id != userID) {
             failure = VideoCloudError::failure(mismatchText);
@@ -106,7 +104,7 @@ VideoCloudOperation<void> VideoCloudAccount::sync(std::shared_ptr<SyncRun> run)
                 failure = page.error();
                 break;
             }
-            if (check(page) == Verdict::Stop)
+            if (handedOver())
                 co_return;
             if (page.value().user.id != userID) {
                 failure = VideoCloudError::unauthorized();
