@@ -451,10 +451,15 @@ void DownloadRunnerTest::progressLinesThinnedForTheInstalledEngine()
         burst << progress("downloading", i * 100);
     burst << progress("finished", 4000) << "[download] 100%";
     FakeEngineSetup fake(scenario({lines(burst, 0.05), write("a.mp4"), fileLine("a.mp4")}));
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(runDownload(request()), "SAVED:" + destination() + "/a.mp4");
+    const qint64 elapsed = clock.elapsed();
     const QStringList seen = m_recorder.lines();
+    // About a second of lines, one every 0.05 s: at most one per 0.3 s gets through.
     const qsizetype downloading = seen.filter("\"downloading\"").size();
-    QVERIFY2(downloading >= 2 && downloading <= 6, qPrintable(QString::number(downloading))); // ~1 s of lines
+    QVERIFY2(downloading >= 2 && downloading <= elapsed / 300 + 1 && downloading < 20,
+             qPrintable(QString("%1 lines in %2 ms").arg(downloading).arg(elapsed)));
     QVERIFY(seen.contains(burst.first()));
     QVERIFY(seen.contains(progress("finished", 4000)));
     QVERIFY(seen.contains("[download] 100%"));
