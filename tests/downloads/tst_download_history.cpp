@@ -266,6 +266,7 @@ void DownloadHistoryTest::hundredRowsAtMost()
     const QJsonArray stored = storedArray(*f.store);
     QCOMPARE(stored.size(), 100);
     QCOMPARE(stored.last().toObject().value("path").toString(), f.environment.path("file1.mp4"));
+    QCOMPARE(stored.first().toObject().value("fileBytes"), QJsonValue(0)); // no such file: size 0
     QCOMPARE(f.model()->history().size(), 100);
 }
 
