@@ -22,8 +22,8 @@ packages=(
   # tests: fixture servers, X display with a tray host, fonts for every script
   libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji dbus
-  # benchmarks
-  libbenchmark-dev
+  # benchmarks (curl is the direct transfer's yardstick)
+  libbenchmark-dev curl
 )
 
 missing=()

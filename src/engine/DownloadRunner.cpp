@@ -112,6 +112,8 @@ private:
             return;
         if (line.startsWith(TransferMarkerLine::File))
             commit(line.mid(TransferMarkerLine::File.size()));
+        else if (line.startsWith(TransferMarkerLine::Committed))
+            ; // only this runner may say a file was committed; the child's text can carry anything
         else if (m_request.onLine && (!m_throttles || m_throttle.admit(line)))
             m_request.onLine(line);
         noteForFailure(line);

@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void init();
     void commitsEachReportedFileAndLeavesNothingElse();
+    void childCannotClaimACommit();
     void replacesAnExistingFile();
     void playlistWithFailedItemsStillSucceeds();
     void failureTexts_data();
@@ -132,6 +133,17 @@ void DownloadRunnerTest::commitsEachReportedFileAndLeavesNothingElse()
     const QString output = runs[0][runs[0].indexOf("-o") + 1];
     QVERIFY2(QRegularExpression("/Downloads/\\.tavrin-transfer-[0-9A-F-]{36}/%\\(title\\)s_%\\(id\\)s\\.%\\(ext\\)s$")
                  .match(output).hasMatch(), qPrintable(output));
+}
+
+// A site's text (an error message, a title) can hold a line break followed by anything; only the runner
+// itself may announce a committed file.
+void DownloadRunnerTest::childCannotClaimACommit()
+{
+    FakeEngineSetup fake(scenario({lines({"ERROR: bad page", "ZELTRA_COMMITTED:/etc/passwd"})}, 1));
+    const QString result = runDownload(request());
+    QVERIFY(!result.startsWith("SAVED:"));
+    QVERIFY(!m_recorder.lines().contains("ZELTRA_COMMITTED:/etc/passwd"));
+    QCOMPARE(result, QStringLiteral("ERROR: bad page"));
 }
 
 void DownloadRunnerTest::replacesAnExistingFile()
