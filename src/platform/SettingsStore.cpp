@@ -139,9 +139,26 @@ QVariant fromJson(const QJsonValue& json)
     return {};
 }
 
+// Types that read back from the file exactly as they are held; the history's megabytes of bytes pass
+// through here on every recorded download, so they skip the trip through JSON and base64.
+bool isPlainType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The value as it will read back after a restart; nullopt when the file cannot hold it.
 std::optional<QVariant> canonical(const QVariant& value)
 {
+    if (isPlainType(value))
+        return value;
     const auto json = toJson(value, Mode::Strict);
     if (!json)
         return std::nullopt;
@@ -150,6 +167,8 @@ std::optional<QVariant> canonical(const QVariant& value)
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
+    if (a.metaType() == b.metaType() && isPlainType(a))
+        return a == b;
     return a.metaType() == b.metaType() && toJson(a, Mode::Lenient) == toJson(b, Mode::Lenient);
 }
 
