@@ -1,7 +1,10 @@
 // State, construction, issues and the plain accessors of the download model. Other concerns live in
 // VideoDownloaderModelSettings.cpp (settings and session choices), VideoDownloaderModelLinks.cpp (link
 // field and clipboard), VideoDownloaderModelHistory.cpp (history and saved files),
-// VideoDownloaderModelWorkers.cpp (copies and worker slots) and VideoDownloaderModelPreview.cpp.
+// VideoDownloaderModelWorkers.cpp (copies and queue workers), VideoDownloaderModelEnqueue.cpp (jobs from
+// every entry point), VideoDownloaderModelQueue.cpp (queue runner, pause, cancel), VideoDownloaderModelJobRun.cpp
+// (one job's run), VideoDownloaderModelOutput.cpp (output lines), VideoDownloaderModelWarmUp.cpp (tools and
+// warm-up), VideoDownloaderModelPlaylist.cpp and VideoDownloaderModelPreview.cpp.
 #include "VideoDownloaderModel.h"
 
 #include "QualityPresets.h"
@@ -45,7 +48,15 @@ VideoDownloaderModel::VideoDownloaderModel(SettingsStore *defaults, std::optiona
         restoreStoredState();
 }
 
-VideoDownloaderModel::~VideoDownloaderModel() = default; // the sleep guard releases itself
+// The sleep guard releases itself. Workers finish their runs on their own and then go. A run of this
+// model's own cannot outlive it: its child process is stopped rather than left running unobserved.
+VideoDownloaderModel::~VideoDownloaderModel()
+{
+    for (VideoDownloaderModel *worker : std::as_const(m_workers))
+        worker->releaseWhenIdle();
+    if (m_downloadCancellation)
+        m_downloadCancellation->cancel();
+}
 
 void VideoDownloaderModel::presentIssue(const QString &title, const QString &message)
 {

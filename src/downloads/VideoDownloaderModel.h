@@ -11,12 +11,14 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,8 @@
 class SettingsStore;
 class VideoCloudAccount;
 class VideoPasteboard;
+struct ChildExit;
+struct VideoCloudItem;
 
 // A background task the model may abandon: cancelling marks it, and the task drops its result and
 // stops where it checks.
@@ -146,6 +150,64 @@ public:
     // Issues: first in, first out; views show the first.
     Q_INVOKABLE void presentIssue(const QString &title, const QString &message);
     Q_INVOKABLE void dismissIssue();
+
+    // The tools as this model finds them now: its configured engine path first. Every call searches again.
+    std::optional<QString> locateEngine() const;
+    bool hasFFmpeg() const;
+    // The site-session choice a probe or a run takes with it when it starts.
+    VideoSessionAccess sessionAccess() const { return {m_accountMode, m_loginBrowser, m_sessionJar}; }
+    // The clip the clip fields describe, checked against the first previewed item's duration. Does not
+    // look at clipsVideo.
+    std::optional<VideoClipRange> clipRange() const;
+
+    // Enqueueing. enqueueCurrentLink and redownloadCloudItem report refusals as issues; the others return
+    // the refusal's text, none when the job or jobs were queued. A refusal never queues part of a batch.
+    Q_INVOKABLE void enqueueCurrentLink(bool allowExisting);
+    std::optional<QString> enqueue(const QString &text, const std::optional<QString> &format = std::nullopt,
+                                   std::optional<double> estimatedBytes = std::nullopt,
+                                   const std::optional<QString> &playlistTitle = std::nullopt,
+                                   const std::optional<QList<VideoPlaylistTrack>> &tracks = std::nullopt);
+    std::optional<QString> enqueueLinks(const QString &text, const QString &format, bool includesPlaylists,
+                                        std::optional<bool> embedsSubtitles = std::nullopt,
+                                        std::optional<double> estimatedBytes = std::nullopt,
+                                        BrowserDownloadStatus *browserStatus = nullptr);
+    // `probe` is the in-app browser's probe copy whose preview may describe the link.
+    std::optional<QString> enqueueIncomingURL(const QUrl &url, BrowserDownloadStatus *status,
+                                              const std::optional<QString> &format = std::nullopt,
+                                              const VideoDownloaderModel *probe = nullptr);
+    void redownloadCloudItem(const VideoCloudItem &item);
+    // Only on a non-empty list.
+    static VideoDownloadJob popFirstQueued(QList<VideoDownloadJob> &jobs);
+
+    // The queue runner: one job of this model's own at a time, further ones in workers.
+    Q_INVOKABLE void startNextDownload();
+    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void cancelDownload();
+    Q_INVOKABLE void cancelAll();
+    Q_INVOKABLE void removeQueuedJob(const VideoDownloadJob &job);
+    void finishRun();
+
+    // One job's run: the download blocks a thread of its own; its lines and its result come back to this
+    // model on the main thread, in order, and are dropped once the model is gone.
+    void runJob(const VideoSessionAccess &access, const VideoDownloadJob &job, const QString &enginePath,
+                const std::optional<QString> &ffmpegPath, const std::optional<QString> &folder,
+                const std::shared_ptr<VideoDownloadCancellation> &cancellation);
+    void completeJobRun(const QString &result, const VideoDownloadJob &job, const VideoSessionAccess &access);
+    void tickJobElapsed(const VideoDownloadJob &job);
+    void handleOutputLine(const QString &line);
+
+    // Engine warm-up: runs the engine once in the background; later calls do nothing once one started.
+    Q_INVOKABLE void startEngineWarmUp();
+    void finishWarmUp(const ChildExit &exit);
+    bool engineWarmUpStarted() const { return m_engineWarmUpStarted; }
+    // How long a warm-up may take before it is killed.
+    std::chrono::milliseconds warmUpWatchdog{std::chrono::seconds(35)};
+
+    // A file a worker saved for its job: recorded in this model's history.
+    void playlistItemSaved(const QString &path, const VideoDownloadJob &job);
+    // A queue worker's run ended; both are held weakly.
+    static void workerFinished(const QPointer<VideoDownloaderModel> &parent,
+                               const QPointer<VideoDownloaderModel> &worker, const VideoDownloadJob &job);
 
     // Link field and clipboard.
     void urlDidChange(const QString &old);
@@ -389,6 +451,17 @@ private:
     void loginBrowserDidChange(VideoLoginBrowser old);
     void loadPreview(bool reportFailure, bool force);
     void fillWorkerSlots();
+    std::optional<double> estimatedBytes(const VideoPreviewItem &item, const QString &preset) const;
+    void dispatchPlaylistTracks();
+    void syncQueuedTrackRetries();
+    // Queue and run helpers.
+    QList<VideoDownloadJob> jobsInFlight() const;
+    std::optional<QString> signedInUserID() const;
+    void refuseStart();
+    static void runEngineWarmUp(const QString &enginePath, const QPointer<VideoDownloaderModel> &model,
+                                std::chrono::milliseconds watchdog);
+    // A worker leaves its parent: it goes once no run of its own is in flight.
+    void releaseWhenIdle();
     // History storage.
     void setHistory(const QList<DownloadHistoryItem> &rows);
     bool ownsStoredHistory() const { return !m_isProbe && !m_isWorker; }
@@ -507,6 +580,8 @@ private:
 
     // Not part of the published state.
     const bool m_isProbe;
+    int m_runsInFlight = 0;
+    bool m_releaseWhenIdle = false;
     const VideoPasteboard *m_generalPasteboard = nullptr;
     // The stored history bytes that could not be read, kept until a new download is recorded.
     std::optional<QByteArray> m_unreadableHistory;

@@ -5,3 +5,9 @@
 void VideoDownloaderModel::loadPreview(bool, bool)
 {
 }
+
+// One previewed item's size in a preset. Until the format check exists no item has an estimate.
+std::optional<double> VideoDownloaderModel::estimatedBytes(const VideoPreviewItem &, const QString &) const
+{
+    return std::nullopt;
+}

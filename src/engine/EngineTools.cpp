@@ -54,9 +54,12 @@ std::optional<QString> locateEngine(const std::optional<QString> &configuredEngi
 {
     if (configuredEnginePath && !configuredEnginePath->isEmpty())
         return configuredEnginePath;
-    const QString fromEnvironment = qEnvironmentVariable("TAVRIN_YT_DLP");
-    if (!fromEnvironment.isEmpty())
+    if (qEnvironmentVariableIsSet("TAVRIN_YT_DLP")) {
+        const QString fromEnvironment = qEnvironmentVariable("TAVRIN_YT_DLP");
+        if (fromEnvironment.isEmpty())
+            return std::nullopt;
         return fromEnvironment;
+    }
     return firstExecutable(engineCandidates());
 }
 

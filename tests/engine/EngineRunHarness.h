@@ -3,6 +3,9 @@
 // Helpers for tests that run the engine's blocking operations: a line recorder that other threads can
 // wait on, a fake yt-dlp scenario file, and a look at which processes of a group are still alive.
 
+#include "FakeEngineScenario.h"
+#include "ProcessInspection.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -59,37 +62,6 @@ private:
     QStringList m_lines;
 };
 
-// pids of the live (not zombie) processes whose process group is `group`.
-inline QList<pid_t> liveGroupMembers(pid_t group)
-{
-    QList<pid_t> members;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile file("/proc/" + entry + "/stat");
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
-            members.append(pid);
-    }
-    return members;
-}
-
-// The state letter of one process (R, S, T…), or 0 when it is gone.
-inline char processState(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && close + 2 < stat.size() ? stat[close + 2] : 0;
-}
-
 inline bool eventually(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -118,40 +90,9 @@ inline QStringList treeEntries(const QString &folder)
     return entries;
 }
 
-// Points the fake yt-dlp at a scenario and an argument log for one test.
-class FakeEngineSetup {
-public:
-    explicit FakeEngineSetup(const QJsonObject &scenario)
-    {
-        QFile file(m_dir.filePath("scenario.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(scenario).toJson());
-        file.close();
-        qputenv("FAKE_YTDLP_SCENARIO", QFile::encodeName(file.fileName()));
-        qputenv("FAKE_YTDLP_LOG", QFile::encodeName(m_dir.filePath("calls.log")));
-    }
-    ~FakeEngineSetup()
-    {
-        qunsetenv("FAKE_YTDLP_SCENARIO");
-        qunsetenv("FAKE_YTDLP_LOG");
-    }
-    // The argument lists of the download runs (not --help), in order.
-    QList<QStringList> runs() const
-    {
-        QList<QStringList> calls;
-        QFile file(m_dir.filePath("calls.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return calls;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QStringList args = QJsonDocument::fromJson(line).toVariant().toStringList();
-            if (!line.trimmed().isEmpty() && !args.contains("--help"))
-                calls.append(args);
-        }
-        return calls;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+// Shared with the other test folders.
+using tavrin::test::FakeEngineSetup;
+using tavrin::test::liveGroupMembers;
+using tavrin::test::processState;
 
 } // namespace enginetest

@@ -42,21 +42,6 @@ Probed ffprobe(const QString &file)
     return probed;
 }
 
-// Processes whose arguments mention `text` (the run's destination folder is in yt-dlp's -o value).
-QList<pid_t> processesMentioning(const QString &text)
-{
-    QList<pid_t> found;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        QFile file("/proc/" + entry + "/cmdline");
-        if (numeric && pid != getpid() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8())
-            && processState(pid) != 'Z')
-            found << pid;
-    }
-    return found;
-}
-
 qint64 treeBytes(const QString &folder)
 {
     qint64 total = 0;

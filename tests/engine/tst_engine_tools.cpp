@@ -25,6 +25,10 @@ void EngineToolsTest::configuredPathIsTakenUnchecked()
     QCOMPARE(locateEngine(std::nullopt), std::optional<QString>("/elsewhere/yt-dlp"));
     // The configured path still comes first.
     QCOMPARE(locateEngine(QStringLiteral("/nowhere/yt-dlp")), std::optional<QString>("/nowhere/yt-dlp"));
+    // Set but empty: no engine, though one is installed.
+    qputenv("TAVRIN_YT_DLP", "");
+    QCOMPARE(locateEngine(std::nullopt), std::nullopt);
+    QCOMPARE(locateEngine(QStringLiteral("/nowhere/yt-dlp")), std::optional<QString>("/nowhere/yt-dlp"));
 }
 
 void EngineToolsTest::candidateOrder()
