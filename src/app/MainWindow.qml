@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrin.Common
+import Tavrin.App
+
+// The main window (scene "downloader-main"): the start-up root around the main download view, on the
+// theme's animated backdrop. Built anew after it was closed; hidden, not destroyed, in the tray.
+ApplicationWindow {
+    id: window
+    objectName: "downloader-main"
+    title: "Tavrin Video Downloader"
+    width: 860
+    height: 690
+    minimumWidth: 740
+    minimumHeight: 670
+    color: Theme.baseBackground
+
+    TavrinThemeModifier {
+        anchors.fill: parent
+
+        VideoAmbientBackground {
+            anchors.fill: parent
+            animates: true
+        }
+        VideoStartupRoot {
+            objectName: "startupRoot"
+            anchors.fill: parent
+            downloader: AppDelegate.downloader
+            content: Component { MainViewPlaceholder {} }
+        }
+        DownloaderWindowObserver {
+            onReceived: (observed) => AppDelegate.mainWindow = observed
+        }
+    }
+}

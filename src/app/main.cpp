@@ -1,0 +1,11 @@
+#include "TavrinVideoDownloaderApp.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_AppPlugin)
+
+int main(int argc, char **argv)
+{
+    return TavrinVideoDownloaderApp::main(argc, argv);
+}
