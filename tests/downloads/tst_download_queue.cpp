@@ -75,6 +75,7 @@ private slots:
     void workersHandUpFilesIssuesAndRetries();
     void workerWithFailedTracksStaysListed();
     void refusedWorkerHandsUpItsIssue();
+    void aRunKeepsItsWorkerAfterTheParentIsGone();
     void jobWithTracksWaitsForTheParent();
     void warmUp_data();
     void warmUp();
@@ -627,6 +628,22 @@ void DownloadQueueTest::refusedWorkerHandsUpItsIssue()
                           "FFmpeg Required|Install FFmpeg to download a.example with the selected options.",
                           "FFmpeg Required|Install FFmpeg to download a.example with the selected options."}));
     m_model->setRunning(false);
+}
+
+void DownloadQueueTest::aRunKeepsItsWorkerAfterTheParentIsGone()
+{
+    m_model->setMaxConcurrent(2);
+    FakeEngineSetup fake(savingScenario(1.0));
+    QCOMPARE(m_model->enqueueLinks("https://a.example/parent\nhttps://a.example/worker", Video, false), std::nullopt);
+    QTRY_COMPARE(fake.runs().size(), 2);
+    const QPointer<VideoDownloaderModel> worker = m_model->workers().first();
+    m_model.reset(); // the parent's own run is stopped; the worker's goes on to its end
+    QVERIFY(worker && worker->running());
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 10000); // and then it goes
+    const QStringList saved = QDir(folder()).entryList(QDir::Files);
+    QCOMPARE(saved.size(), 1);
+    QTRY_COMPARE(processesMentioning(folder()).size(), 0);
+    m_model = m_fixture.model();
 }
 
 void DownloadQueueTest::jobWithTracksWaitsForTheParent()
