@@ -72,6 +72,7 @@ public:
     // Whether the icon's drawing shows the dot right now.
     bool active() const;
     VideoDownloaderModel *downloader() const { return m_downloader; }
+    const QImage &iconSourceImage() const { return m_iconSource; }
     QString input() const { return m_input; }
 
     // Whether the desktop shows tray icons; replaceable for tests.

@@ -4,6 +4,7 @@
 #include "MenuBarStatusController.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QQuickItem>
 #include <QQmlEngine>
 #include <QScreen>
@@ -27,6 +28,12 @@ QImage plainIcon()
 bool isDotGreen(const QColor &c)
 {
     return c.green() > 150 && c.red() < 120 && c.blue() < 140;
+}
+
+void saveShot(const QImage &image, const QString &name)
+{
+    QDir().mkpath(SCREENSHOT_DIR);
+    QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
 }
 
 QStringList s_messages;
@@ -99,6 +106,8 @@ void TestAppStatusItem::dotWhileAnythingRuns()
     second->setRunning(true);
     QTRY_COMPARE(controller.iconWasActive(), std::optional<bool>(true));
     const qint64 activeIcon = controller.statusItem()->icon().cacheKey();
+    saveShot(drawStatusIcon(MenuBarStatusController(&app.model(), std::nullopt, {}, nullptr).iconSourceImage(), true, 18, 4),
+             "tray-icon-active");
     QVERIFY(activeIcon != idleIcon);
     first->setRunning(true);
     second->setRunning(false);
@@ -227,9 +236,18 @@ void TestAppStatusItem::popoverWindow()
     MenuBarStatusController controller(&app.model(), plainIcon(), [&] { ++opened; }, &engine);
     controller.trayAvailable = [] { return true; };
     controller.install(true);
-    controller.setPopoverContent(QUrl::fromLocalFile(QFINDTESTDATA("data/TestPopoverContent.qml")));
 
+    // The frame alone, before any view was given to it.
     QCursor::setPos(QPoint(640, 400));
+    controller.showPopover(QString());
+    QVERIFY(controller.popoverShown());
+    QCOMPARE(controller.popoverWindow()->size(), QSize(360, 460));
+    QVERIFY(QTest::qWaitForWindowExposed(controller.popoverWindow()));
+    saveShot(controller.popoverWindow()->grabWindow(), "popover-empty");
+    controller.closePopover();
+
+    controller.setPopoverContent(QUrl::fromLocalFile(QFINDTESTDATA("data/TestPopoverContent.qml")));
+    QTest::qWait(450);
     controller.togglePopover();
     QVERIFY(controller.popoverShown());
     QQuickWindow *window = controller.popoverWindow();

@@ -1,0 +1,200 @@
+// The real program on a real X display (Xvfb, with trayer as the tray host): the main window and the
+// tray icon appear, a hidden start shows only the tray icon, a second start hands over its link or
+// brings the window back, and SIGTERM ends it. Screenshots of the screen go to the build folder.
+#include "TestEnvironment.h"
+#include "ToolRun.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace tavrin::test;
+
+namespace {
+
+struct XWindow {
+    QString id;
+    QSize size;
+};
+
+// Its own Xvfb on a free display number, and trayer on it; both stopped with the object.
+class VirtualDesktop {
+public:
+    bool start(QString *error)
+    {
+        for (int n = 90; n < 250 && m_display.isEmpty(); ++n)
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                m_display = QStringLiteral(":%1").arg(n);
+        m_xvfb.start("Xvfb", {m_display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted()) {
+            *error = "Xvfb did not start";
+            return false;
+        }
+        QDeadlineTimer deadline(10'000);
+        while (!QFile::exists("/tmp/.X11-unix/X" + m_display.mid(1)) && !deadline.hasExpired())
+            QTest::qWait(50);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        m_trayer.setProcessEnvironment(env);
+        m_trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                                  "--transparent", "false", "--SetDockType", "true"});
+        if (!m_trayer.waitForStarted()) {
+            *error = "trayer did not start";
+            return false;
+        }
+        while (!tree().contains("(\"panel\" \"trayer\")") && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (deadline.hasExpired())
+            *error = "the display or the tray host did not come up";
+        return !deadline.hasExpired();
+    }
+    ~VirtualDesktop()
+    {
+        for (QProcess *process : {&m_trayer, &m_xvfb}) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+    QString display() const { return m_display; }
+
+    QString tree() const
+    {
+        return QString::fromUtf8(runTool("xwininfo", {"-display", m_display, "-root", "-tree"}, 5000).out);
+    }
+    // The program's windows that are on screen.
+    QList<XWindow> viewableWindows() const
+    {
+        static const QRegularExpression line(R"re(^\s*(0x[0-9a-f]+) "Tavrin Video Downloader": .*\s(\d+)x(\d+)\+)re",
+                                             QRegularExpression::MultilineOption);
+        QList<XWindow> found;
+        for (auto it = line.globalMatch(tree()); it.hasNext();) {
+            const auto match = it.next();
+            const auto info = runTool("xwininfo", {"-display", m_display, "-id", match.captured(1)}, 5000).out;
+            if (info.contains("Map State: IsViewable"))
+                found.append({match.captured(1), QSize(match.captured(2).toInt(), match.captured(3).toInt())});
+        }
+        return found;
+    }
+    bool mainWindowShown() const
+    {
+        const auto windows = viewableWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const XWindow &w) { return w.size == QSize(860, 690); });
+    }
+    bool trayIconShown() const
+    {
+        const auto windows = viewableWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const XWindow &w) {
+            return w.size.width() > 1 && w.size.width() <= 64 && w.size.height() <= 64;
+        });
+    }
+    void screenshot(const QString &name) const
+    {
+        QDir().mkpath(SCREENSHOT_DIR);
+        const auto shot = runTool("import", {"-display", m_display, "-window", "root", SCREENSHOT_DIR "/" + name + ".png"}, 20'000);
+        QVERIFY2(shot.succeeded(), qPrintable(shot.describe()));
+    }
+
+private:
+    QString m_display;
+    QProcess m_xvfb, m_trayer;
+};
+
+} // namespace
+
+class TestAppDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void foregroundStart();
+    void hiddenStart();
+
+private:
+    QProcessEnvironment programEnvironment() const;
+    bool endWithSigterm(QProcess &program);
+
+    TestEnvironment m_home;
+    VirtualDesktop m_desktop;
+};
+
+void TestAppDesktop::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "trayer", "xwininfo", "import"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
+    QString error;
+    QVERIFY2(m_desktop.start(&error), qPrintable(error));
+}
+
+QProcessEnvironment TestAppDesktop::programEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_desktop.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TAVRIN_YT_DLP", ""); // no engine warm-up run
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    return env;
+}
+
+bool TestAppDesktop::endWithSigterm(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(5000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+void TestAppDesktop::foregroundStart()
+{
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.start(APP_EXECUTABLE, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.trayIconShown(), 5000);
+    QTest::qWait(700);
+    m_desktop.screenshot("desktop-splash");
+    QTest::qWait(3000);
+    m_desktop.screenshot("desktop-main");
+
+    // A second start with a deep link hands it over and ends at once.
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment());
+    second.start(APP_EXECUTABLE, {"tavrin://browser-video/page?url=http%3A%2F%2F127.0.0.1%3A9%2Fv.mp4"});
+    QVERIFY(second.waitForFinished(10'000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+    QVERIFY(!m_desktop.trayIconShown());
+}
+
+void TestAppDesktop::hiddenStart()
+{
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment());
+    program.start(APP_EXECUTABLE, {"--background"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.trayIconShown(), 15'000);
+    QTest::qWait(1500);
+    QVERIFY(!m_desktop.mainWindowShown());
+    m_desktop.screenshot("desktop-background");
+
+    // Starting the program again is the desktop's way to ask for its window.
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment());
+    second.start(APP_EXECUTABLE, {});
+    QVERIFY(second.waitForFinished(10'000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 5000);
+
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+}
+
+QTEST_GUILESS_MAIN(TestAppDesktop)
+#include "tst_app_desktop.moc"
