@@ -7,7 +7,11 @@
 #include "VideoReleaseHooks.h"
 #include "VideoThumbnailLoader.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QNetworkDiskCache>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -47,6 +51,8 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init() { VideoReleaseHooks::canInstallNow = {}, VideoReleaseHooks::quitForUpdate = {}; }
     void quitDecision_data();
     void quitDecision();
@@ -62,7 +68,29 @@ private slots:
     void showMainWindowPaths();
     void backgroundLaunch();
     void backgroundTrimsMemory();
+    void logindShutdownEndsTheProgram();
+
+private:
+    TestEnvironment m_home;
+    QProcess m_bus; // stands in for the system bus, where logind announces a shutdown
 };
+
+void TestAppDelegate::initTestCase()
+{
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (daemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    m_bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    QVERIFY(m_bus.waitForStarted());
+    QTRY_VERIFY(m_bus.canReadLine());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.readLine().trimmed());
+}
+
+void TestAppDelegate::cleanupTestCase()
+{
+    m_bus.terminate();
+    m_bus.waitForFinished(5000);
+}
 
 void TestAppDelegate::quitDecision_data()
 {
@@ -312,6 +340,28 @@ void TestAppDelegate::backgroundTrimsMemory()
     QCOMPARE(thumbnailMemoryCache().count(), 0);
     QCOMPARE(trims.size(), 1);
     QCOMPARE(app.terminations, 0);
+}
+
+void TestAppDelegate::logindShutdownEndsTheProgram()
+{
+    AppFixture app;
+    app.delegate->applicationDidFinishLaunching();
+    QDBusConnection logind = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), "logind");
+    QVERIFY(logind.isConnected());
+    QVERIFY(logind.registerService("org.freedesktop.login1"));
+    const auto announce = [&](bool starting) {
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                                         "PrepareForShutdown");
+        signal << starting;
+        QVERIFY(logind.send(signal));
+    };
+    announce(false); // a shutdown that was called off
+    QTest::qWait(200);
+    QCOMPARE(app.terminations, 0);
+    announce(true);
+    QTRY_COMPARE(app.terminations, 1);
+    QVERIFY(app.delegate->shutdown());
+    logind.unregisterService("org.freedesktop.login1");
 }
 
 QTEST_MAIN(TestAppDelegate)
