@@ -1,0 +1,134 @@
+#include "VideoDownloaderViewRules.h"
+
+#include "TextLookup.h"
+#include "VideoDisplayTexts.h"
+#include "VideoLinks.h"
+#include "VideoTransferTelemetry.h"
+
+#include <algorithm>
+
+namespace VideoDownloaderView {
+
+bool isRoomy(bool isFullScreen, double height) { return isFullScreen || height >= 800; }
+
+double contentWidth(bool isFullScreen, double width, double height)
+{
+    const double cap = isRoomy(isFullScreen, height) ? 1280 : 1180;
+    const double margin = width * 0.03;
+    const double side = margin >= 20 ? 2 * std::min(margin, 44.0) : 40;
+    return std::min(std::max(width - side, 0.0), cap);
+}
+
+double recentListHeight(int count, bool isFullScreen, double height)
+{
+    const int rows = std::min(count, isRoomy(isFullScreen, height) ? 3 : 2);
+    return rows * 36 + std::max(rows - 1, 0) * 4;
+}
+
+double reservedQueueHeight(bool showsQueue, double areaHeight, bool roomy)
+{
+    return showsQueue ? std::min(0.23 * areaHeight, roomy ? 200.0 : 108.0) : 0;
+}
+
+double previewMaxHeight(int recentCount, bool bannerShown, bool isFullScreen, double areaHeight, double reserved,
+                        double height)
+{
+    const bool roomy = isRoomy(isFullScreen, height);
+    const double recentBlock =
+        recentCount == 0 ? 0 : (roomy ? 28 : 20) + recentListHeight(recentCount, isFullScreen, height) + 30;
+    const double fixed = reserved + 158 + recentBlock + (bannerShown ? 36 : 0) + (roomy ? 36 : 24);
+    return std::max(std::min(areaHeight - fixed, roomy ? 222.0 : 150.0), 42.0);
+}
+
+bool downloadDisabled(const QString &url, bool clipsVideo, bool hasClipRange, bool previewIsPlaylist)
+{
+    if (url.trimmed().isEmpty())
+        return true;
+    if (!clipsVideo)
+        return false;
+    if (!hasClipRange)
+        return true;
+    return previewIsPlaylist;
+}
+
+bool showsDownloadPulse(bool running, const QString &url, bool clipsVideo, bool hasClipRange)
+{
+    if (running || !linkURL(url))
+        return false;
+    return !(clipsVideo && !hasClipRange);
+}
+
+bool scanSizeDisabled(const QString &url, bool formatEstimateLoading)
+{
+    return url.trimmed().isEmpty() || formatEstimateLoading;
+}
+
+bool showsPreviewColumn(const PreviewColumnInputs &in)
+{
+    return in.clipsVideo || (!in.previewIsPlaylist && in.hasDownloadedMatches) || !in.formatProbeMessage.isEmpty()
+        || in.needsYouTubeLogin || (in.builtInAccountMode && in.hasAccountRetry) || in.previewLoading
+        || in.formatEstimateLoading || in.hasPreviewItems || !in.previewStatus.isEmpty()
+        || (!in.running && in.status != QLatin1String("Paste a public video link to begin."))
+        || (in.historyIsEmpty && in.hasSavedFile);
+}
+
+QString upNextHeading(int count, const QString &language)
+{
+    return localized(QStringLiteral("Up Next"), language) + QStringLiteral(" · ") + QString::number(count);
+}
+
+QString elapsedText(double seconds) { return durationText(seconds).value_or(QStringLiteral("0:00")); }
+
+QString progressBytesText(double received, std::optional<double> total, const QString &language)
+{
+    const QString downloaded = localized(QStringLiteral("downloaded"), language);
+    if (!total)
+        return megabytesText(received) + u' ' + downloaded;
+    return megabytesText(received) + u' ' + localized(QStringLiteral("of"), language) + u' ' + megabytesText(*total)
+        + u' ' + downloaded;
+}
+
+QString progressStatusKey(bool cancelling, bool paused, std::optional<double> fraction, std::optional<double> total,
+                          double received, const QString &transferLabel)
+{
+    if (cancelling)
+        return QStringLiteral("Cancelling…");
+    if (paused)
+        return QStringLiteral("Paused");
+    if (!total && received > 0) {
+        if (!fraction)
+            return QStringLiteral("Total size unavailable");
+        if (*fraction != 1.0)
+            return QStringLiteral("Progress by fragments");
+    }
+    return transferLabel;
+}
+
+QString maximumHeightNote(int height, bool previewIsPlaylist, const QString &language)
+{
+    const QString label = previewIsPlaylist ? QStringLiteral("Sample max available")
+                                            : localized(QStringLiteral("Max available"), language);
+    return label + QStringLiteral(": ") + QString::number(height) + u'p';
+}
+
+bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen)
+{
+    return linkFocused || sheetOpen || formatMenuOpen;
+}
+
+std::optional<QString> migratedEnabledSites(const QString &enabledSitesRaw, const QSet<QString> &builtInIDs,
+                                            const QStringList &defaultEnabledIDs)
+{
+    const QStringList pieces = enabledSitesRaw.split(u',', Qt::SkipEmptyParts);
+    QSet<QString> stored(pieces.begin(), pieces.end());
+    if (!stored.contains(builtInIDs))
+        return std::nullopt;
+    stored.subtract(builtInIDs);
+    for (const QString &id : defaultEnabledIDs)
+        stored.insert(id);
+    QStringList ids(stored.begin(), stored.end());
+    std::sort(ids.begin(), ids.end());
+    return ids.join(u',');
+}
+
+} // namespace VideoDownloaderView

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The main window's rules that are more than layout: the column's numbers, enabling and visibility
+// rules, and the derived texts of the queue and progress cards. Pure functions, table-tested.
+namespace VideoDownloaderView {
+
+// Full screen, or 800 points of content height or more.
+bool isRoomy(bool isFullScreen, double height);
+double contentWidth(bool isFullScreen, double width, double height);
+double recentListHeight(int count, bool isFullScreen, double height);
+double reservedQueueHeight(bool showsQueue, double areaHeight, bool roomy);
+double previewMaxHeight(int recentCount, bool bannerShown, bool isFullScreen, double areaHeight, double reserved,
+                        double height);
+
+// True when the Download button is disabled.
+bool downloadDisabled(const QString &url, bool clipsVideo, bool hasClipRange, bool previewIsPlaylist);
+bool showsDownloadPulse(bool running, const QString &url, bool clipsVideo, bool hasClipRange);
+bool scanSizeDisabled(const QString &url, bool formatEstimateLoading);
+
+struct PreviewColumnInputs {
+    bool clipsVideo = false;
+    bool previewIsPlaylist = false;
+    bool hasDownloadedMatches = false;
+    QString formatProbeMessage;
+    bool needsYouTubeLogin = false;
+    bool builtInAccountMode = false;
+    bool hasAccountRetry = false;
+    bool previewLoading = false;
+    bool formatEstimateLoading = false;
+    bool hasPreviewItems = false;
+    QString previewStatus;
+    bool running = false;
+    QString status;
+    bool historyIsEmpty = false;
+    bool hasSavedFile = false;
+};
+bool showsPreviewColumn(const PreviewColumnInputs &in);
+
+// "Up Next · 3", with the heading in the given language.
+QString upNextHeading(int count, const QString &language);
+// The active job's elapsed time; "0:00" when there is none to show.
+QString elapsedText(double seconds);
+// "12.3 MB of 45.6 MB downloaded" or "12.3 MB downloaded", the words in the given language.
+QString progressBytesText(double received, std::optional<double> total, const QString &language);
+// The untranslated status of the progress card.
+QString progressStatusKey(bool cancelling, bool paused, std::optional<double> fraction, std::optional<double> total,
+                          double received, const QString &transferLabel);
+// "Max available: 1080p"; the playlist label is shown untranslated.
+QString maximumHeightNote(int height, bool previewIsPlaylist, const QString &language);
+
+// Clipboard checks are made busy while the user is doing something else with the window.
+bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen);
+
+// The one-time switch of a stored full built-in website list to the default set: the new
+// comma-joined text, or none when the stored text stays as it is.
+std::optional<QString> migratedEnabledSites(const QString &enabledSitesRaw, const QSet<QString> &builtInIDs,
+                                            const QStringList &defaultEnabledIDs);
+
+} // namespace VideoDownloaderView

@@ -1,0 +1,158 @@
+#include "VideoDownloaderViewState.h"
+
+#include "RecordListModel.h"
+#include "VideoDisplayTexts.h"
+#include "VideoDownloaderModel.h"
+#include "VideoDownloaderViewRules.h"
+
+namespace Rules = VideoDownloaderView;
+
+VideoDownloaderViewState::VideoDownloaderViewState(QObject *parent) : QObject(parent) {}
+
+void VideoDownloaderViewState::setDownloader(VideoDownloaderModel *model)
+{
+    if (m_model == model)
+        return;
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    if (model) {
+        using M = VideoDownloaderModel;
+        // Every member the rules read; each change re-evaluates them all, which is a handful of compares.
+        for (auto signal : {&M::urlChanged, &M::formatChanged, &M::clipsVideoChanged, &M::clipStartChanged,
+                            &M::clipEndChanged, &M::clipboardLinkChanged, &M::savedFileChanged,
+                            &M::activeJobChanged, &M::queueChanged, &M::runningChanged, &M::statusChanged,
+                            &M::elapsedChanged, &M::playlistProgressChanged, &M::coordinatesPlaylistChanged,
+                            &M::workersChanged, &M::previewItemsChanged, &M::previewStatusChanged,
+                            &M::previewLoadingChanged, &M::previewIsPlaylistChanged, &M::maximumVideoHeightChanged,
+                            &M::needsYouTubeLoginChanged, &M::formatProbeMessageChanged,
+                            &M::formatEstimateLoadingChanged, &M::historyChanged, &M::downloadedMatchesChanged,
+                            &M::accountModeChanged, &M::accountRetryChanged})
+            m_connections.append(connect(model, signal, this, &VideoDownloaderViewState::changed));
+        // The list models announce row changes on their own.
+        for (RecordListModel *list : {model->queueModel(), model->historyModel(), model->previewItemsModel()})
+            m_connections.append(connect(list, &RecordListModel::countChanged, this, &VideoDownloaderViewState::changed));
+    }
+    emit downloaderChanged();
+    emit changed();
+}
+
+void VideoDownloaderViewState::setLanguage(const QString &language)
+{
+    if (m_language == language)
+        return;
+    m_language = language;
+    emit languageChanged();
+    emit changed();
+}
+
+bool VideoDownloaderViewState::hasClipRange() const { return m_model && m_model->clipRange().has_value(); }
+
+bool VideoDownloaderViewState::historyIsEmpty() const { return !m_model || m_model->history().isEmpty(); }
+
+bool VideoDownloaderViewState::downloadEnabled() const
+{
+    return m_model
+        && !Rules::downloadDisabled(m_model->url(), m_model->clipsVideo(), hasClipRange(), m_model->previewIsPlaylist());
+}
+
+bool VideoDownloaderViewState::showsPulse() const
+{
+    return m_model && Rules::showsDownloadPulse(m_model->running(), m_model->url(), m_model->clipsVideo(), hasClipRange());
+}
+
+bool VideoDownloaderViewState::isAudioFormat() const
+{
+    return m_model && m_model->audioFormats().contains(m_model->format());
+}
+
+QString VideoDownloaderViewState::maximumHeightNote() const
+{
+    if (!m_model || !m_model->maximumVideoHeight())
+        return {};
+    return Rules::maximumHeightNote(*m_model->maximumVideoHeight(), m_model->previewIsPlaylist(), m_language);
+}
+
+bool VideoDownloaderViewState::showsStopAll() const
+{
+    return m_model && (m_model->running() || !m_model->workers().isEmpty());
+}
+
+bool VideoDownloaderViewState::hasPlaylistTracks() const
+{
+    return m_model && !m_model->playlistProgress().tracks.isEmpty();
+}
+
+bool VideoDownloaderViewState::showsQueueCard() const
+{
+    return m_model && (m_model->running() || !m_model->queue().isEmpty() || hasPlaylistTracks());
+}
+
+bool VideoDownloaderViewState::showsQueue() const
+{
+    return m_model && (showsQueueCard() || !m_model->workers().isEmpty());
+}
+
+bool VideoDownloaderViewState::showsWorkerRows() const
+{
+    return m_model && !m_model->coordinatesPlaylist() && !m_model->workers().isEmpty();
+}
+
+QString VideoDownloaderViewState::queueHeading() const
+{
+    return Rules::upNextHeading(m_model ? int(m_model->queue().size()) : 0, m_language);
+}
+
+QString VideoDownloaderViewState::elapsedText() const { return Rules::elapsedText(m_model ? m_model->elapsed() : 0); }
+
+QString VideoDownloaderViewState::activeFormatName() const
+{
+    return m_model && m_model->activeJob() ? formatDisplayName(m_model->activeJob()->format) : QString();
+}
+
+bool VideoDownloaderViewState::bannerShown() const
+{
+    // An offer of the very link already in the field is no news.
+    return m_model && !m_model->clipboardLink().isEmpty()
+        && m_model->clipboardLink().toString(QUrl::FullyEncoded) != m_model->url();
+}
+
+bool VideoDownloaderViewState::showsPreviewColumn() const
+{
+    if (!m_model)
+        return false;
+    const VideoDownloaderModel &m = *m_model;
+    return Rules::showsPreviewColumn({m.clipsVideo(), m.previewIsPlaylist(), !m.downloadedMatches().isEmpty(),
+                                      m.formatProbeMessage(), m.needsYouTubeLogin(),
+                                      m.accountMode() == VideoAccountMode::builtIn, m.accountRetry().has_value(),
+                                      m.previewLoading(), m.formatEstimateLoading(), !m.previewItems().isEmpty(),
+                                      m.previewStatus(), m.running(), m.status(), historyIsEmpty(),
+                                      !m.savedFile().isEmpty()});
+}
+
+bool VideoDownloaderViewState::isRoomy(bool isFullScreen, double height) { return Rules::isRoomy(isFullScreen, height); }
+
+double VideoDownloaderViewState::contentWidth(bool isFullScreen, double width, double height)
+{
+    return Rules::contentWidth(isFullScreen, width, height);
+}
+
+double VideoDownloaderViewState::reservedQueueHeight(double areaHeight, bool roomy) const
+{
+    return Rules::reservedQueueHeight(showsQueue(), areaHeight, roomy);
+}
+
+double VideoDownloaderViewState::previewMaxHeight(bool isFullScreen, double areaHeight, double height) const
+{
+    const int recent = m_model ? int(m_model->history().size()) : 0;
+    return Rules::previewMaxHeight(recent, bannerShown(), isFullScreen, areaHeight,
+                                   reservedQueueHeight(areaHeight, Rules::isRoomy(isFullScreen, height)), height);
+}
+
+QString VideoDownloaderViewState::formatName(const QString &preset) { return formatDisplayName(preset); }
+
+bool VideoDownloaderViewState::clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen)
+{
+    return Rules::clipboardBusy(linkFocused, sheetOpen, formatMenuOpen);
+}

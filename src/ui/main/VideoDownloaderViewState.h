@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include "VideoDownloaderModel.h"
+
+// What the main window derives from the shared model: enabling and visibility rules and the texts of
+// the options row and the queue panel, recomputed whenever the model publishes a change. The view
+// binds to these and calls the model itself for every action.
+class VideoDownloaderViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(VideoDownloaderModel *downloader READ downloader WRITE setDownloader NOTIFY downloaderChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(bool historyIsEmpty READ historyIsEmpty NOTIFY changed)
+    Q_PROPERTY(bool downloadEnabled READ downloadEnabled NOTIFY changed)
+    Q_PROPERTY(bool showsPulse READ showsPulse NOTIFY changed)
+    Q_PROPERTY(bool isAudioFormat READ isAudioFormat NOTIFY changed)
+    Q_PROPERTY(QString maximumHeightNote READ maximumHeightNote NOTIFY changed)
+    Q_PROPERTY(bool showsStopAll READ showsStopAll NOTIFY changed)
+    Q_PROPERTY(bool showsQueue READ showsQueue NOTIFY changed)
+    Q_PROPERTY(bool showsQueueCard READ showsQueueCard NOTIFY changed)
+    Q_PROPERTY(bool showsWorkerRows READ showsWorkerRows NOTIFY changed)
+    Q_PROPERTY(bool hasPlaylistTracks READ hasPlaylistTracks NOTIFY changed)
+    Q_PROPERTY(QString queueHeading READ queueHeading NOTIFY changed)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY changed)
+    Q_PROPERTY(QString activeFormatName READ activeFormatName NOTIFY changed)
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
+    Q_PROPERTY(bool showsPreviewColumn READ showsPreviewColumn NOTIFY changed)
+
+public:
+    explicit VideoDownloaderViewState(QObject *parent = nullptr);
+
+    VideoDownloaderModel *downloader() const { return m_model; }
+    void setDownloader(VideoDownloaderModel *model);
+    QString language() const { return m_language; }
+    void setLanguage(const QString &language);
+
+    bool historyIsEmpty() const;
+    bool downloadEnabled() const;
+    bool showsPulse() const;
+    bool isAudioFormat() const;
+    QString maximumHeightNote() const;
+    bool showsStopAll() const;
+    bool showsQueue() const;
+    bool showsQueueCard() const;
+    bool showsWorkerRows() const;
+    bool hasPlaylistTracks() const;
+    QString queueHeading() const;
+    QString elapsedText() const;
+    QString activeFormatName() const;
+    bool bannerShown() const;
+    bool showsPreviewColumn() const;
+
+    // The layout numbers for QML.
+    Q_INVOKABLE static bool isRoomy(bool isFullScreen, double height);
+    Q_INVOKABLE static double contentWidth(bool isFullScreen, double width, double height);
+    Q_INVOKABLE double reservedQueueHeight(double areaHeight, bool roomy) const;
+    Q_INVOKABLE double previewMaxHeight(bool isFullScreen, double areaHeight, double height) const;
+    Q_INVOKABLE static QString formatName(const QString &preset);
+    Q_INVOKABLE static bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen);
+
+signals:
+    void downloaderChanged();
+    void languageChanged();
+    void changed();
+
+private:
+    bool hasClipRange() const;
+
+    QPointer<VideoDownloaderModel> m_model;
+    QString m_language = QStringLiteral("system");
+    QList<QMetaObject::Connection> m_connections;
+};
