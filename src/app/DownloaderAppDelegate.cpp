@@ -24,14 +24,6 @@ namespace {
 
 QPointer<DownloaderAppDelegate> s_current;
 
-// Empties the model's cache of probe results, once the model offers that (with the format check).
-template <typename Model>
-void clearFormatInfoCache(Model &model)
-{
-    if constexpr (requires { model.clearFormatInfoCache(); })
-        model.clearFormatInfoCache();
-}
-
 } // namespace
 
 DownloaderAppDelegate::DownloaderAppDelegate(SettingsStore *store, QObject *parent)
@@ -173,7 +165,7 @@ void DownloaderAppDelegate::moveToBackground()
         quitCompletely();
         return;
     }
-    clearFormatInfoCache(*m_downloader);
+    m_downloader->clearFormatInfoCache();
     trimMemoryCaches();
     if (m_statusController)
         m_statusController->install(true);

@@ -32,25 +32,12 @@ void DownloaderAppDelegate::receiveBrowserVideoLink(const QString &link)
     presentLink(*target);
 }
 
-namespace {
-
-// The model's preview reload, once the model offers it to the application (it is private to the model
-// until the link preview is built).
-template <typename Model>
-void reloadPreview(Model &model)
-{
-    if constexpr (requires { model.loadPreview(false, false); })
-        model.loadPreview(false, false);
-}
-
-} // namespace
-
 // Puts the link into the link field; the field's own change hook starts its preview. The same link
 // again loads the preview again.
 void DownloaderAppDelegate::presentLink(const QString &link)
 {
     if (m_downloader->url() == link)
-        reloadPreview(*m_downloader);
+        m_downloader->loadPreview(false, false);
     else
         m_downloader->setUrl(link);
 }

@@ -184,6 +184,10 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void cancelAll();
+    // Loads the preview of the link field (again, with force).
+    void loadPreview(bool reportFailure, bool force);
+    // Forgets the probe results kept for enqueueing; the application drops them when it goes to the background.
+    void clearFormatInfoCache() { m_formatInfoCache.clear(); }
     Q_INVOKABLE void removeQueuedJob(const VideoDownloadJob &job);
     void finishRun();
 
@@ -449,7 +453,6 @@ private:
     void formatDidChange(const QString &old);
     void accountModeDidChange(VideoAccountMode old);
     void loginBrowserDidChange(VideoLoginBrowser old);
-    void loadPreview(bool reportFailure, bool force);
     void fillWorkerSlots();
     std::optional<double> estimatedBytes(const VideoPreviewItem &item, const QString &preset) const;
     void dispatchPlaylistTracks();
