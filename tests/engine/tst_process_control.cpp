@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ProcessInspection.h"
 #include "VideoDownloadCancellation.h"
 
 #include <QtTest>
@@ -9,24 +10,12 @@
 
 namespace {
 
-// State letters (R, S, T, Z...) of every live process in a process group, read from /proc.
+// State letters (R, S, T...) of every live process in a process group.
 QList<QChar> groupStates(pid_t group)
 {
     QList<QChar> states;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile file("/proc/" + entry + "/stat");
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group)
-            states.append(QChar(fields[0].at(0)));
-    }
+    for (pid_t pid : tavrin::test::liveGroupMembers(group))
+        states.append(QChar(tavrin::test::processState(pid)));
     return states;
 }
 
@@ -43,10 +32,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 
 int liveCount(pid_t group)
 {
-    int count = 0;
-    for (QChar state : groupStates(group))
-        count += state != QLatin1Char('Z');
-    return count;
+    return int(tavrin::test::liveGroupMembers(group).size());
 }
 
 std::shared_ptr<ChildProcess> startTree()
