@@ -156,3 +156,15 @@ bool VideoDownloaderViewState::clipboardBusy(bool linkFocused, bool sheetOpen, b
 {
     return Rules::clipboardBusy(linkFocused, sheetOpen, formatMenuOpen);
 }
+
+void VideoDownloaderViewState::dismissDuplicatePrompt()
+{
+    if (m_model)
+        m_model->setDuplicatePrompt(QUrl());
+}
+
+void VideoDownloaderViewState::dismissClipboardLink()
+{
+    if (m_model)
+        m_model->setClipboardLink(QUrl());
+}

@@ -61,6 +61,10 @@ public:
     Q_INVOKABLE double previewMaxHeight(bool isFullScreen, double areaHeight, double height) const;
     Q_INVOKABLE static QString formatName(const QString &preset);
     Q_INVOKABLE static bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen);
+    // The window closes the "Already Downloaded" prompt and the clipboard offer; the model publishes
+    // both read-only.
+    Q_INVOKABLE void dismissDuplicatePrompt();
+    Q_INVOKABLE void dismissClipboardLink();
 
 signals:
     void downloaderChanged();

@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrin.Common
+import Tavrin.Main
+
+// The whole content of the main window: one centred column that never scrolls as a whole, with the
+// window-wide state, the sheets and dialogs, and the clipboard watching.
+Item {
+    id: view
+    objectName: "mainView"
+
+    // Set once by the window that shows the view.
+    property VideoDownloaderModel downloader
+    property bool standalone: true
+    property bool animatesEntrance: true
+    property var onOpenSettings: null
+    property var onOpenAccountSettings: null
+    property var onAddTools: null
+
+    // Window-wide state. `activeSheet` is "", "account", "batch", "history" or "website-settings".
+    property string activeSheet: ""
+    property bool asksForLogin: false
+    property bool isFullScreen: false
+    property bool hasEntered: false
+    readonly property bool linkFocused: inputCard.linkFocused
+    readonly property string uiLanguage: Texts.language
+    readonly property bool reduceMotion: Theme.reduceMotion
+    readonly property bool roomy: viewState.isRoomy(isFullScreen, height)
+
+    function submitLink(allowDuplicate) { downloader.enqueueCurrentLink(allowDuplicate) }
+    function clearLink() {
+        downloader.url = ""
+        inputCard.focusLink()
+    }
+    function presentSheet(sheet) { activeSheet = sheet }
+
+    VideoDownloaderViewState {
+        id: viewState
+        downloader: view.downloader
+        language: view.uiLanguage
+    }
+
+    Column {
+        id: column
+        objectName: "mainColumn"
+        width: viewState.contentWidth(view.isFullScreen, view.width, view.height)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: view.roomy ? 22 : 12
+        height: view.height - 2 * y
+        spacing: view.roomy ? 12 : 8
+
+        // The main area: everything the title bar, websites strip and footer leave.
+        Item {
+            id: mainArea
+            width: parent.width
+            height: parent.height
+
+            Column {
+                id: cards
+                width: parent.width
+                spacing: view.roomy ? 12 : 8
+
+                Rectangle {
+                    id: banner
+                    objectName: "clipboardBanner"
+                    visible: viewState.bannerShown
+                    width: parent.width
+                    height: bannerRow.implicitHeight + 12
+                    radius: 8
+                    color: Qt.rgba(Theme.raisedBackground.r, Theme.raisedBackground.g, Theme.raisedBackground.b, 0.8)
+                    Row {
+                        id: bannerRow
+                        anchors.fill: parent
+                        anchors.margins: 6
+                        spacing: 8
+                        Text {
+                            width: parent.width - loadButton.width - dismissButton.width - 2 * parent.spacing
+                            anchors.verticalCenter: parent.verticalCenter
+                            horizontalAlignment: Text.AlignLeft
+                            elide: Text.ElideRight
+                            text: Texts.localized("Link detected in clipboard", view.uiLanguage)
+                            color: Theme.primaryLabel
+                            font.pixelSize: 13
+                        }
+                        Button {
+                            id: loadButton
+                            objectName: "loadClipboardButton"
+                            text: Texts.localized("Load & Scan", view.uiLanguage)
+                            onClicked: view.downloader.useClipboardLink()
+                        }
+                        Button {
+                            id: dismissButton
+                            objectName: "dismissClipboardButton"
+                            text: "✕"
+                            Accessible.name: Texts.localized("Dismiss clipboard suggestion", view.uiLanguage)
+                            onClicked: viewState.dismissClipboardLink()
+                        }
+                    }
+                }
+
+                VideoGlassSurface {
+                    id: inputContainer
+                    objectName: "inputCardContainer"
+                    width: parent.width
+                    height: inputCard.implicitHeight + 2 * padding
+                    radius: 16
+                    material: VideoGlassLayer.Regular
+                    padding: view.roomy ? 14 : 10
+                    opacity: view.hasEntered || !view.animatesEntrance || view.reduceMotion ? 1 : 0
+                    Behavior on opacity { enabled: !view.reduceMotion; NumberAnimation { duration: 320 } }
+
+                    VideoLinkInputCard {
+                        id: inputCard
+                        width: inputContainer.width - 2 * inputContainer.padding
+                        view: view
+                        viewState: viewState
+                        previewMaxHeight: viewState.previewMaxHeight(view.isFullScreen, mainArea.height, view.height)
+                    }
+                }
+
+                // The queue block takes at most its reserved height and scrolls inside it.
+                Flickable {
+                    id: queueBlock
+                    objectName: "queueBlock"
+                    visible: viewState.showsQueue
+                    width: parent.width
+                    height: Math.min(queuePanel.implicitHeight,
+                                     Math.max(viewState.reservedQueueHeight(mainArea.height, view.roomy),
+                                              mainArea.height - inputContainer.height - (banner.visible ? banner.height + cards.spacing : 0) - cards.spacing))
+                    contentHeight: queuePanel.implicitHeight
+                    clip: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: queueBlock.contentHeight > queueBlock.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+                    VideoQueuePanel {
+                        id: queuePanel
+                        width: queueBlock.width
+                        downloader: view.downloader
+                        viewState: viewState
+                        reduceMotion: view.reduceMotion
+                    }
+                }
+            }
+        }
+    }
+
+    // "Already Downloaded": shown while the model holds a duplicate's file; any way of closing clears it.
+    Dialog {
+        id: duplicateDialog
+        objectName: "duplicateDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: Texts.localized("Already Downloaded", view.uiLanguage)
+        visible: view.downloader && view.downloader.duplicatePrompt.toString() !== ""
+        onClosed: viewState.dismissDuplicatePrompt()
+        footer: DialogButtonBox {
+            Button {
+                objectName: "downloadAgainButton"
+                text: Texts.localized("Download Again", view.uiLanguage)
+                onClicked: {
+                    view.submitLink(true)
+                    viewState.dismissDuplicatePrompt()
+                }
+            }
+            Button {
+                objectName: "openExistingButton"
+                text: Texts.localized("Open Existing", view.uiLanguage)
+                onClicked: {
+                    view.downloader.openSavedFile(view.downloader.duplicatePrompt)
+                    viewState.dismissDuplicatePrompt()
+                }
+            }
+            Button {
+                objectName: "skipButton"
+                text: Texts.localized("Skip", view.uiLanguage)
+                onClicked: viewState.dismissDuplicatePrompt()
+            }
+        }
+    }
+
+    // The first pending issue; closing it dismisses it, and the next one follows.
+    Dialog {
+        id: issueAlert
+        objectName: "issueAlert"
+        anchors.centerIn: parent
+        width: Math.min(view.width - 80, 420)
+        modal: true
+        readonly property var issue: view.downloader && view.downloader.issues.length > 0 ? view.downloader.issues[0] : null
+        visible: issue !== null
+        title: issue ? Texts.localized(issue.title, view.uiLanguage) : ""
+        Text {
+            width: issueAlert.availableWidth
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            text: issueAlert.issue ? Texts.localized(issueAlert.issue.message, view.uiLanguage) : ""
+            color: Theme.primaryLabel
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "issueOkButton"
+                text: Texts.localized("OK", view.uiLanguage)
+                onClicked: issueAlert.close()
+            }
+        }
+        onClosed: view.downloader.dismissIssue()
+    }
+
+    // The sheet host: one sheet at a time; the sheets' contents come with their own views.
+    Popup {
+        id: sheetHost
+        objectName: "sheetHost"
+        anchors.centerIn: parent
+        width: Math.min(view.width - 80, 560)
+        height: Math.min(view.height - 80, 420)
+        modal: true
+        visible: view.activeSheet !== ""
+        onClosed: view.activeSheet = ""
+    }
+
+    // Clipboard watching: every path ends in one check, busy while the user is doing something else.
+    function checkClipboard() {
+        downloader.checkClipboardForLink(viewState.clipboardBusy(
+            view.linkFocused, view.activeSheet !== "", downloader.formatMenuOpen))
+    }
+    function checkClipboardIfIdle() {
+        if (Qt.application.state === Qt.ApplicationActive && downloader.isLinkFieldEmpty())
+            checkClipboard()
+    }
+    Timer {
+        id: delayedCheck
+        interval: 250
+        onTriggered: view.checkClipboardIfIdle()
+    }
+    Timer {
+        objectName: "clipboardTimer"
+        interval: 800
+        repeat: true
+        running: view.downloader !== null
+        onTriggered: view.checkClipboardIfIdle()
+    }
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive && view.downloader)
+                view.checkClipboard()
+        }
+    }
+    Component.onCompleted: {
+        hasEntered = true
+        if (downloader)
+            delayedCheck.start()
+    }
+}

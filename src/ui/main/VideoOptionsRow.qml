@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrin.Common
+import Tavrin.Main
+
+// The choices for the next download and the actions on the current link, wrapping onto further lines
+// when the card is narrow.
+VideoControlFlow {
+    id: row
+    required property Item view
+    required property VideoDownloaderViewState viewState
+    readonly property VideoDownloaderModel downloader: view.downloader
+    readonly property string lang: view.uiLanguage
+
+    spacing: 12
+
+    Row {
+        spacing: 8
+        height: 28
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: Texts.localized("Format", row.lang)
+            color: Theme.primaryLabel
+            font.pixelSize: 13
+        }
+        // The format menu comes with its own view; until then the chosen preset is shown.
+        Text {
+            objectName: "formatButton"
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.downloader ? row.viewState.formatName(row.downloader.format) : ""
+            color: Theme.accent
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+    }
+    Text {
+        objectName: "maximumHeightNote"
+        visible: text !== ""
+        height: 28
+        verticalAlignment: Text.AlignVCenter
+        text: row.viewState.maximumHeightNote
+        color: Theme.secondaryLabel
+        font.pixelSize: 11
+    }
+    CheckBox {
+        objectName: "embedSubtitlesToggle"
+        height: 28
+        text: Texts.localized("Embed Subtitles", row.lang)
+        checked: row.downloader ? row.downloader.embedsSubtitles : false
+        onToggled: row.downloader.embedsSubtitles = checked
+        enabled: !row.viewState.isAudioFormat
+        palette.windowText: Theme.primaryLabel
+        ToolTip.text: Texts.localized("Embed available subtitles in video downloads", row.lang)
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+    }
+    CheckBox {
+        id: clipToggle
+        objectName: "clipToggle"
+        height: 28
+        text: "✂ " + Texts.localized("Clip / Trim", row.lang)
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        checked: row.downloader ? row.downloader.clipsVideo : false
+        onToggled: row.downloader.clipsVideo = checked
+        enabled: row.downloader !== null && !row.downloader.previewIsPlaylist
+        palette.windowText: Theme.primaryLabel
+        leftPadding: 8
+        rightPadding: 8
+        background: Rectangle {
+            radius: height / 2
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, clipToggle.checked ? 0.23 : 0.12)
+            border.width: 1
+            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.38)
+        }
+    }
+    Button {
+        objectName: "stopAllButton"
+        visible: row.viewState.showsStopAll
+        height: 28
+        text: Texts.localized("Stop All", row.lang)
+        palette.buttonText: "#e5484d"
+        onClicked: row.downloader.cancelAll()
+    }
+    VideoGlassButtonStyle {
+        id: downloadButton
+        objectName: "downloadButton"
+        height: 28
+        radius: 8
+        prominent: true
+        font.weight: Font.DemiBold
+        text: (row.downloader && row.downloader.running ? "+ " + Texts.localized("Add to Queue", row.lang)
+                                                        : "↓ " + Texts.localized("Download", row.lang))
+        Accessible.name: row.downloader && row.downloader.running ? Texts.localized("Add to Queue", row.lang)
+                                                                  : Texts.localized("Download", row.lang)
+        enabled: row.viewState.downloadEnabled
+        onClicked: row.view.submitLink(false)
+
+        // The pulse that invites the click once a link is ready.
+        Rectangle {
+            objectName: "downloadPulse"
+            visible: row.viewState.showsPulse
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
+            radius: 8
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+            opacity: 0.6
+            SequentialAnimation on scale {
+                running: parent.visible && !row.view.reduceMotion && Qt.application.state === Qt.ApplicationActive
+                loops: Animation.Infinite
+                NumberAnimation { from: 1; to: 1.12; duration: 900; easing.type: Easing.OutQuad }
+                NumberAnimation { from: 1.12; to: 1; duration: 900; easing.type: Easing.InQuad }
+            }
+        }
+    }
+}

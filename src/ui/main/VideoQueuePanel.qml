@@ -1,0 +1,248 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrin.Common
+import Tavrin.Main
+
+// The running job (header with Pause/Resume and Stop, its row and its progress) and the jobs waiting
+// in the queue. Everything comes from the model; each button calls one model method.
+Column {
+    id: panel
+    property VideoDownloaderModel downloader
+    required property VideoDownloaderViewState viewState
+    property bool reduceMotion: false
+    readonly property string lang: Texts.language
+    readonly property var activeJob: downloader && downloader.activeJob !== undefined ? downloader.activeJob : null
+
+    spacing: 8
+
+    VideoGlassSurface {
+        id: card
+        objectName: "queuePanelCard"
+        visible: panel.viewState.showsQueueCard
+        width: parent.width
+        height: visible ? content.implicitHeight + 2 * padding : 0
+        radius: 16
+        material: VideoGlassLayer.Regular
+        padding: 14
+
+        Column {
+            id: content
+            width: card.width - 2 * card.padding
+            spacing: 9
+
+            // Header: "Active Download", Pause/Resume and Stop.
+            Item {
+                visible: panel.activeJob !== null
+                width: parent.width
+                height: Math.max(headerLabel.implicitHeight, pauseButton.implicitHeight)
+                Text {
+                    id: headerLabel
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "⬇ " + Texts.localized("Active Download", panel.lang)
+                    color: Theme.primaryLabel
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Button {
+                        id: pauseButton
+                        objectName: "pauseButton"
+                        text: Texts.localized(panel.downloader && panel.downloader.paused ? "Resume" : "Pause", panel.lang)
+                        enabled: panel.downloader !== null && !panel.downloader.isCancelling
+                        onClicked: panel.downloader.togglePause()
+                    }
+                    Button {
+                        objectName: "stopButton"
+                        text: Texts.localized(panel.downloader && panel.downloader.isCancelling ? "Stopping…" : "Stop", panel.lang)
+                        enabled: panel.downloader !== null && !panel.downloader.isCancelling
+                        palette.buttonText: "#e5484d"
+                        onClicked: panel.downloader.cancelDownload()
+                    }
+                }
+            }
+
+            // The active job: thumbnail, title, activity, preset and elapsed time.
+            Item {
+                objectName: "activeJobRow"
+                visible: panel.activeJob !== null
+                width: parent.width
+                height: 36
+                VideoSavedThumbnail {
+                    id: activeThumb
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 64
+                    height: 36
+                    url: panel.activeJob && panel.activeJob.thumbnail !== undefined ? panel.activeJob.thumbnail : ""
+                }
+                Row {
+                    anchors.left: activeThumb.right
+                    anchors.leftMargin: 8
+                    anchors.right: trailing.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Text {
+                        objectName: "activeJobTitle"
+                        width: Math.min(implicitWidth, parent.width - (bars.visible ? bars.width + parent.spacing : 0))
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        horizontalAlignment: Text.AlignLeft
+                        text: panel.activeJob ? panel.activeJob.title : ""
+                        color: Theme.primaryLabel
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                    }
+                    // Activity bars while bytes can arrive.
+                    Row {
+                        id: bars
+                        objectName: "transferEqualizer"
+                        visible: panel.downloader !== null && panel.downloader.running && !panel.downloader.paused
+                                 && !panel.downloader.isCancelling
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Accessible.ignored: true
+                        Repeater {
+                            model: 3
+                            Rectangle {
+                                required property int index
+                                width: 3
+                                height: 10
+                                radius: 1.5
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: Theme.accent
+                                SequentialAnimation on height {
+                                    running: bars.visible && !panel.reduceMotion
+                                    loops: Animation.Infinite
+                                    PauseAnimation { duration: index * 120 }
+                                    NumberAnimation { from: 4; to: 12; duration: 360 }
+                                    NumberAnimation { from: 12; to: 4; duration: 360 }
+                                }
+                            }
+                        }
+                    }
+                }
+                Row {
+                    id: trailing
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Text {
+                        text: panel.viewState.activeFormatName
+                        color: Theme.primaryLabel
+                        font.pixelSize: 11
+                    }
+                    Text {
+                        objectName: "elapsedText"
+                        text: panel.viewState.elapsedText
+                        color: Theme.secondaryLabel
+                        font.pixelSize: 11
+                    }
+                }
+            }
+
+            VideoUnifiedProgress {
+                objectName: "unifiedProgress"
+                visible: panel.activeJob !== null && !panel.viewState.hasPlaylistTracks
+                width: parent.width
+                model: panel.downloader
+                reduceMotion: panel.reduceMotion
+            }
+
+            // The waiting jobs.
+            Rectangle {
+                visible: queueList.count > 0
+                width: parent.width
+                height: 1
+                color: Theme.secondaryLabel
+                opacity: 0.3
+            }
+            Text {
+                objectName: "upNextHeading"
+                visible: queueList.count > 0
+                width: parent.width
+                horizontalAlignment: Text.AlignLeft
+                text: panel.viewState.queueHeading
+                color: Theme.primaryLabel
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Repeater {
+                id: queueList
+                model: panel.downloader ? panel.downloader.queue : null
+                delegate: Item {
+                    id: queuedRow
+                    required property int index
+                    required property var record
+                    required property string title
+                    required property string source
+                    required property string format
+                    required property var thumbnail
+                    objectName: "queuedJob" + index
+                    width: content.width
+                    height: 36
+                    VideoSavedThumbnail {
+                        id: thumb
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 64
+                        height: 36
+                        url: queuedRow.thumbnail !== undefined ? queuedRow.thumbnail : ""
+                    }
+                    Column {
+                        anchors.left: thumb.right
+                        anchors.leftMargin: 8
+                        anchors.right: formatLabel.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignLeft
+                            text: queuedRow.title
+                            color: Theme.primaryLabel
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideMiddle
+                            horizontalAlignment: Text.AlignLeft
+                            text: queuedRow.source
+                            color: Theme.secondaryLabel
+                            font.pixelSize: 11
+                        }
+                        ToolTip.text: queuedRow.source
+                    }
+                    Text {
+                        id: formatLabel
+                        anchors.right: removeButton.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: panel.viewState.formatName(queuedRow.format)
+                        color: Theme.secondaryLabel
+                        font.pixelSize: 11
+                    }
+                    ToolButton {
+                        id: removeButton
+                        objectName: "removeQueuedJob" + queuedRow.index
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "⊗"
+                        palette.buttonText: Theme.secondaryLabel
+                        // Looked up in the program-wide language.
+                        Accessible.name: Texts.localized("Remove {title} from queue", Texts.language, { title: queuedRow.title })
+                        ToolTip.text: Texts.localized("Remove from queue", panel.lang)
+                        ToolTip.visible: hovered
+                        onClicked: panel.downloader.removeQueuedJob(queuedRow.record)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,136 @@
+import QtQuick
+import Tavrin.Common
+import Tavrin.Main
+
+// The live progress of one single transfer: percent and rate, the bar, the bytes and the status.
+Column {
+    id: card
+    property VideoDownloaderModel model
+    property bool reduceMotion: Theme.reduceMotion
+
+    spacing: 7
+    Accessible.name: Texts.localized("Overall download progress", Texts.language)
+
+    VideoUnifiedProgressState {
+        id: progress
+        model: card.model
+        language: Texts.language
+    }
+
+    Item {
+        width: parent.width
+        height: Math.max(23, percent.implicitHeight)
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Text {
+                objectName: "completionMark"
+                visible: progress.completed
+                anchors.verticalCenter: parent.verticalCenter
+                text: "✔"
+                color: "#30c060"
+                font.pixelSize: 13
+            }
+            Text {
+                id: percent
+                objectName: "percentText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: progress.percentText
+                color: Theme.primaryLabel
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+        }
+        Rectangle {
+            objectName: "rateBadge"
+            visible: progress.showsRate
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: rateLabel.implicitWidth + 16
+            height: rateLabel.implicitHeight + 6
+            radius: height / 2
+            color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.1)
+            Text {
+                id: rateLabel
+                anchors.centerIn: parent
+                text: "<font color='" + Theme.accent + "'>⚡</font> " + progress.rateText
+                textFormat: Text.StyledText
+                color: Theme.primaryLabel
+                font.pixelSize: 11
+            }
+        }
+    }
+
+    Item {
+        objectName: "progressBar"
+        width: parent.width
+        height: 7
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: Texts.localized("Overall download progress", Texts.language)
+        Accessible.description: progress.hasFraction ? progress.percentText : "Total size unavailable"
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.1)
+        }
+        Rectangle {
+            objectName: "progressFill"
+            visible: progress.hasFraction
+            height: parent.height
+            width: parent.width * progress.fraction
+            x: card.LayoutMirroring.enabled ? parent.width - width : 0
+            radius: height / 2
+            clip: true
+            Behavior on width { enabled: !card.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.OutQuad } }
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: progress.completed ? "#34c759" : Theme.accent }
+                GradientStop { position: 1; color: progress.completed ? "#63e6be" : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.68) }
+            }
+            // A light band moving across the fill while bytes arrive.
+            Rectangle {
+                objectName: "progressWave"
+                visible: progress.showsWave
+                width: parent.height * 6
+                height: parent.height
+                opacity: 0.35
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.5; color: "white" }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+                NumberAnimation on x {
+                    running: progress.showsWave && !card.reduceMotion
+                    loops: Animation.Infinite
+                    from: -parent.height * 6
+                    to: parent.width
+                    duration: 1400
+                }
+            }
+        }
+    }
+
+    Item {
+        width: parent.width
+        height: bytesLabel.implicitHeight
+        Text {
+            id: bytesLabel
+            objectName: "bytesText"
+            anchors.left: parent.left
+            text: progress.bytesText
+            color: Theme.secondaryLabel
+            font.pixelSize: 11
+        }
+        Text {
+            objectName: "statusText"
+            anchors.right: parent.right
+            width: Math.max(0, parent.width - bytesLabel.implicitWidth - 8)
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
+            text: progress.statusText
+            color: Theme.secondaryLabel
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// Puts a download model into the states the views are tested and pictured in, through its own setters,
+// without running anything.
+
+#include "VideoDownloaderModel.h"
+
+#include <QUuid>
+
+namespace tavrin::test {
+
+enum class ModelState { idle, running, paused, cancelling };
+
+inline VideoDownloadJob sampleJob(const QString &title, const QString &source, const QString &format)
+{
+    VideoDownloadJob job;
+    job.id = QUuid::createUuid();
+    job.title = title;
+    job.source = source;
+    job.format = format;
+    return job;
+}
+
+// Running: an active job 40% through 48.2 MB at 2.4 MB/s for 3,725 s, three queued jobs and two
+// worker copies running further jobs. Paused and cancelling are running with that flag on.
+inline void putModelInState(VideoDownloaderModel &model, ModelState state)
+{
+    if (state == ModelState::idle)
+        return;
+    model.setActiveJob(sampleJob(QStringLiteral("Big Buck Bunny — trailer in 1080p"),
+                                 QStringLiteral("https://videos.example.com/watch/bbb-trailer"),
+                                 QStringLiteral("1080p MP4")));
+    model.setQueue({sampleJob(QStringLiteral("Sintel"), QStringLiteral("https://videos.example.com/watch/sintel"),
+                              QStringLiteral("1080p MP4")),
+                    sampleJob(QStringLiteral("Tears of Steel — the complete short film with a long title"),
+                              QStringLiteral("https://videos.example.com/watch/tears-of-steel?list=shorts&index=3"),
+                              QStringLiteral("MP3 Audio")),
+                    sampleJob(QStringLiteral("Elephants Dream"), QStringLiteral("https://videos.example.com/watch/ed"),
+                              QStringLiteral("Very Low MP4"))});
+    VideoOverallProgress progress(48.2e6, false);
+    progress.streams.insert(QStringLiteral("137"), {19.28e6, 48.2e6, false, 0, std::nullopt, false});
+    progress.speed = 2.4e6;
+    model.setOverallProgress(progress);
+    model.setTransferLabel(QStringLiteral("Downloading media…"));
+    model.setElapsed(3725);
+    model.setRunning(true);
+    QList<VideoDownloaderModel *> workers;
+    for (int i = 0; i < 2; ++i) {
+        VideoDownloaderModel *worker = model.makeWorker(&model);
+        worker->setIsWorker(true);
+        workers.append(worker);
+    }
+    model.setWorkers(workers);
+    if (state == ModelState::paused)
+        model.togglePause();
+    if (state == ModelState::cancelling)
+        model.setIsCancelling(true);
+}
+
+} // namespace tavrin::test
