@@ -118,6 +118,23 @@ public:
         return true;
     }
 
+    // Scrolls the flickables around an item so that all of it shows (as a user would before clicking).
+    void scrollIntoView(const QString &objectName)
+    {
+        QQuickItem *item = find(objectName);
+        for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF frame = item->mapRectToItem(p, item->boundingRect());
+            const qreal contentY = p->property("contentY").toReal();
+            if (frame.bottom() > p->height())
+                p->setProperty("contentY", contentY + frame.bottom() - p->height());
+            else if (frame.top() < 0)
+                p->setProperty("contentY", contentY + frame.top());
+        }
+        settle();
+    }
+
     // Waits for the scene to settle (bindings, polish, a frame) so items have their geometry.
     void settle(int ms = 50) { QTest::qWait(ms); }
 

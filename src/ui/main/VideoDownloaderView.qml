@@ -82,14 +82,15 @@ Item {
                             color: Theme.primaryLabel
                             font.pixelSize: 13
                         }
-                        Button {
+                        VideoPlainButton {
                             id: loadButton
                             objectName: "loadClipboardButton"
                             text: Texts.localized("Load & Scan", view.uiLanguage)
                             onClicked: view.downloader.useClipboardLink()
                         }
-                        Button {
+                        VideoPlainButton {
                             id: dismissButton
+                            borderless: true
                             objectName: "dismissClipboardButton"
                             text: "✕"
                             Accessible.name: Texts.localized("Dismiss clipboard suggestion", view.uiLanguage)
@@ -124,13 +125,11 @@ Item {
                     objectName: "queueBlock"
                     visible: viewState.showsQueue
                     width: parent.width
-                    height: Math.min(queuePanel.implicitHeight,
-                                     Math.max(viewState.reservedQueueHeight(mainArea.height, view.roomy),
-                                              mainArea.height - inputContainer.height - (banner.visible ? banner.height + cards.spacing : 0) - cards.spacing))
+                    height: Math.min(queuePanel.implicitHeight, viewState.reservedQueueHeight(mainArea.height, view.roomy))
                     contentHeight: queuePanel.implicitHeight
                     clip: contentHeight > height
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: queueBlock.contentHeight > queueBlock.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                    ScrollBar.vertical: ScrollBar { policy: queueBlock.contentHeight > queueBlock.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
                     VideoQueuePanel {
                         id: queuePanel
@@ -148,13 +147,17 @@ Item {
     Dialog {
         id: duplicateDialog
         objectName: "duplicateDialog"
+        palette.window: Theme.raisedBackground
+        palette.windowText: Theme.primaryLabel
+        palette.base: Theme.baseBackground
+        palette.text: Theme.primaryLabel
         anchors.centerIn: parent
         modal: true
         title: Texts.localized("Already Downloaded", view.uiLanguage)
         visible: view.downloader && view.downloader.duplicatePrompt.toString() !== ""
         onClosed: viewState.dismissDuplicatePrompt()
         footer: DialogButtonBox {
-            Button {
+            VideoPlainButton {
                 objectName: "downloadAgainButton"
                 text: Texts.localized("Download Again", view.uiLanguage)
                 onClicked: {
@@ -162,7 +165,7 @@ Item {
                     viewState.dismissDuplicatePrompt()
                 }
             }
-            Button {
+            VideoPlainButton {
                 objectName: "openExistingButton"
                 text: Texts.localized("Open Existing", view.uiLanguage)
                 onClicked: {
@@ -170,7 +173,7 @@ Item {
                     viewState.dismissDuplicatePrompt()
                 }
             }
-            Button {
+            VideoPlainButton {
                 objectName: "skipButton"
                 text: Texts.localized("Skip", view.uiLanguage)
                 onClicked: viewState.dismissDuplicatePrompt()
@@ -182,6 +185,10 @@ Item {
     Dialog {
         id: issueAlert
         objectName: "issueAlert"
+        palette.window: Theme.raisedBackground
+        palette.windowText: Theme.primaryLabel
+        palette.base: Theme.baseBackground
+        palette.text: Theme.primaryLabel
         anchors.centerIn: parent
         width: Math.min(view.width - 80, 420)
         modal: true
@@ -196,7 +203,7 @@ Item {
             color: Theme.primaryLabel
         }
         footer: DialogButtonBox {
-            Button {
+            VideoPlainButton {
                 objectName: "issueOkButton"
                 text: Texts.localized("OK", view.uiLanguage)
                 onClicked: issueAlert.close()
@@ -209,6 +216,10 @@ Item {
     Popup {
         id: sheetHost
         objectName: "sheetHost"
+        palette.window: Theme.raisedBackground
+        palette.windowText: Theme.primaryLabel
+        palette.base: Theme.baseBackground
+        palette.text: Theme.primaryLabel
         anchors.centerIn: parent
         width: Math.min(view.width - 80, 560)
         height: Math.min(view.height - 80, 420)

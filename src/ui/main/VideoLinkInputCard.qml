@@ -70,34 +70,34 @@ Column {
                 rightPadding: 0
                 Accessible.name: Texts.localized("Video Link", card.lang)
             }
-            ToolButton {
+            VideoPlainButton {
+                borderless: true
                 id: clearButton
                 objectName: "clearLinkButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.downloader !== null && card.downloader.url !== ""
                 text: "✕"
-                palette.buttonText: Theme.secondaryLabel
                 Accessible.name: Texts.localized("Clear Video Link", card.lang)
                 ToolTip.text: Texts.localized("Clear video link", card.lang)
                 ToolTip.visible: hovered
                 onClicked: card.view.clearLink()
             }
             Rectangle { id: divider1; width: 1; height: 16; anchors.verticalCenter: parent.verticalCenter; color: Theme.secondaryLabel; opacity: 0.4 }
-            ToolButton {
+            VideoPlainButton {
+                borderless: true
                 id: pasteButton
                 objectName: "pasteButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.localized("Paste", card.lang)
-                palette.buttonText: Theme.primaryLabel
                 onClicked: card.downloader.pasteLinkFromClipboard()
             }
             Rectangle { width: 1; height: 16; anchors.verticalCenter: parent.verticalCenter; color: Theme.secondaryLabel; opacity: 0.4 }
-            ToolButton {
+            VideoPlainButton {
+                borderless: true
                 id: batchButton
                 objectName: "batchButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.localized("Batch", card.lang)
-                palette.buttonText: Theme.primaryLabel
                 onClicked: card.view.presentSheet("batch")
             }
         }

@@ -44,12 +44,15 @@ VideoControlFlow {
     }
     CheckBox {
         objectName: "embedSubtitlesToggle"
-        height: 28
+        implicitHeight: 28
         text: Texts.localized("Embed Subtitles", row.lang)
         checked: row.downloader ? row.downloader.embedsSubtitles : false
         onToggled: row.downloader.embedsSubtitles = checked
         enabled: !row.viewState.isAudioFormat
         palette.windowText: Theme.primaryLabel
+        palette.base: Theme.raisedBackground
+        palette.text: Theme.primaryLabel
+        palette.mid: Theme.secondaryLabel
         ToolTip.text: Texts.localized("Embed available subtitles in video downloads", row.lang)
         ToolTip.visible: hovered
         ToolTip.delay: 600
@@ -57,7 +60,7 @@ VideoControlFlow {
     CheckBox {
         id: clipToggle
         objectName: "clipToggle"
-        height: 28
+        implicitHeight: 28
         text: "✂ " + Texts.localized("Clip / Trim", row.lang)
         font.pixelSize: 11
         font.weight: Font.DemiBold
@@ -65,6 +68,9 @@ VideoControlFlow {
         onToggled: row.downloader.clipsVideo = checked
         enabled: row.downloader !== null && !row.downloader.previewIsPlaylist
         palette.windowText: Theme.primaryLabel
+        palette.base: Theme.raisedBackground
+        palette.text: Theme.primaryLabel
+        palette.mid: Theme.secondaryLabel
         leftPadding: 8
         rightPadding: 8
         background: Rectangle {
@@ -74,18 +80,18 @@ VideoControlFlow {
             border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.38)
         }
     }
-    Button {
+    VideoPlainButton {
         objectName: "stopAllButton"
+        destructive: true
         visible: row.viewState.showsStopAll
-        height: 28
+        implicitHeight: 28
         text: Texts.localized("Stop All", row.lang)
-        palette.buttonText: "#e5484d"
         onClicked: row.downloader.cancelAll()
     }
     VideoGlassButtonStyle {
         id: downloadButton
         objectName: "downloadButton"
-        height: 28
+        implicitHeight: 28
         radius: 8
         prominent: true
         font.weight: Font.DemiBold

@@ -48,18 +48,18 @@ Column {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    Button {
+                    VideoPlainButton {
                         id: pauseButton
                         objectName: "pauseButton"
                         text: Texts.localized(panel.downloader && panel.downloader.paused ? "Resume" : "Pause", panel.lang)
                         enabled: panel.downloader !== null && !panel.downloader.isCancelling
                         onClicked: panel.downloader.togglePause()
                     }
-                    Button {
+                    VideoPlainButton {
                         objectName: "stopButton"
+                        destructive: true
                         text: Texts.localized(panel.downloader && panel.downloader.isCancelling ? "Stopping…" : "Stop", panel.lang)
                         enabled: panel.downloader !== null && !panel.downloader.isCancelling
-                        palette.buttonText: "#e5484d"
                         onClicked: panel.downloader.cancelDownload()
                     }
                 }
@@ -228,13 +228,13 @@ Column {
                         color: Theme.secondaryLabel
                         font.pixelSize: 11
                     }
-                    ToolButton {
+                    VideoPlainButton {
                         id: removeButton
+                        borderless: true
                         objectName: "removeQueuedJob" + queuedRow.index
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: "⊗"
-                        palette.buttonText: Theme.secondaryLabel
                         // Looked up in the program-wide language.
                         Accessible.name: Texts.localized("Remove {title} from queue", Texts.language, { title: queuedRow.title })
                         ToolTip.text: Texts.localized("Remove from queue", panel.lang)

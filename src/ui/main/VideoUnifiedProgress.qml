@@ -21,6 +21,7 @@ Column {
         width: parent.width
         height: Math.max(23, percent.implicitHeight)
         Row {
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {

@@ -168,6 +168,8 @@ private slots:
     {
         QVERIFY(show(ModelState::running));
         const QUuid removed = model->queue().at(1).id;
+        // The queue block keeps to its reserved height; the row is scrolled to first.
+        harness->scrollIntoView("removeQueuedJob1");
         QVERIFY(harness->click("removeQueuedJob1"));
         QCOMPARE(model->queue().size(), 2);
         for (const VideoDownloadJob &job : model->queue())
