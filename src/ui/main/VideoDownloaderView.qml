@@ -38,6 +38,7 @@ Item {
         id: viewState
         downloader: view.downloader
         language: view.uiLanguage
+        onDownloadedMatchInputsChanged: view.downloader.refreshDownloadedMatches()
     }
 
     Column {

@@ -30,6 +30,25 @@ void VideoDownloaderViewState::setDownloader(VideoDownloaderModel *model)
                             &M::formatEstimateLoadingChanged, &M::historyChanged, &M::downloadedMatchesChanged,
                             &M::accountModeChanged, &M::accountRetryChanged})
             m_connections.append(connect(model, signal, this, &VideoDownloaderViewState::changed));
+        for (auto signal : {&M::downloadFolderChanged, &M::saveInPlaylistFolderChanged})
+            m_connections.append(
+                connect(model, signal, this, &VideoDownloaderViewState::downloadedMatchInputsChanged));
+        // History rows change in place (a file size, a thumbnail); only a change of which rows there
+        // are asks for new matches.
+        const auto historyIDs = [model] {
+            QList<QUuid> ids;
+            for (const DownloadHistoryItem &item : model->history())
+                ids.append(item.id);
+            return ids;
+        };
+        m_historyIDs = historyIDs();
+        m_connections.append(connect(model, &M::historyChanged, this, [this, historyIDs] {
+            QList<QUuid> ids = historyIDs();
+            if (ids == m_historyIDs)
+                return;
+            m_historyIDs = std::move(ids);
+            emit downloadedMatchInputsChanged();
+        }));
         // The list models announce row changes on their own.
         for (RecordListModel *list : {model->queueModel(), model->historyModel(), model->previewItemsModel()})
             m_connections.append(connect(list, &RecordListModel::countChanged, this, &VideoDownloaderViewState::changed));

@@ -70,6 +70,9 @@ signals:
     void downloaderChanged();
     void languageChanged();
     void changed();
+    // The download folder, the playlist-folder choice or the set of history rows changed, so files on
+    // disk may match other entries now. Not emitted for the first model.
+    void downloadedMatchInputsChanged();
 
 private:
     bool hasClipRange() const;
@@ -77,4 +80,5 @@ private:
     QPointer<VideoDownloaderModel> m_model;
     QString m_language = QStringLiteral("system");
     QList<QMetaObject::Connection> m_connections;
+    QList<QUuid> m_historyIDs;
 };

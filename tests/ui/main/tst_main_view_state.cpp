@@ -191,6 +191,30 @@ private slots:
         QVERIFY(state.showsStopAll());
     }
 
+    // Files on disk are matched again when the folder, the playlist-folder choice or the set of
+    // history rows changes, and not when nothing of that changed.
+    void downloadedMatchInputs()
+    {
+        VideoDownloaderViewState state;
+        state.setDownloader(model.get());
+        QSignalSpy inputs(&state, &VideoDownloaderViewState::downloadedMatchInputsChanged);
+        model->setDownloadFolder(home.path("Videos/elsewhere"));
+        QCOMPARE(inputs.count(), 1);
+        model->setSaveInPlaylistFolder(!model->saveInPlaylistFolder());
+        QCOMPARE(inputs.count(), 2);
+        QFile file(home.path("Videos/elsewhere/saved.mp4"));
+        QVERIFY(QDir().mkpath(home.path("Videos/elsewhere")) && file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        model->recordSavedFile(file.fileName(), sampleJob("Saved", "https://videos.example.com/watch/s", "1080p MP4"));
+        QTRY_COMPARE(inputs.count(), 3);
+        model->setUrl("https://videos.example.com/watch/other");
+        model->setEmbedsSubtitles(!model->embedsSubtitles());
+        QCOMPARE(inputs.count(), 3);
+        model->removeHistoryItem(model->history().first().id);
+        QCOMPARE(inputs.count(), 4);
+    }
+
     void clipboardBannerAndPrompt()
     {
         VideoDownloaderViewState state;
