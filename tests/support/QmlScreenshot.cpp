@@ -4,6 +4,11 @@
 //   tavrin-qml-screenshot --component Tavrin.Common/VideoGlassSurface --output out.png
 //   tavrin-qml-screenshot --qml tests/ui/common/Gallery.qml --language ar --theme "Neon Violet"
 //       --scheme light --size 900x640 --scale 2 --output gallery-ar.png
+//   tavrin-qml-screenshot --component Tavrin.Main/VideoDownloaderView --model running --size 860x690
+//       --output main-running.png
+//
+// With --model (idle, running, paused, cancelling) the component gets a download model in that state as
+// its `downloader`.
 //
 // The component is placed inside the program's window root (TavrinThemeModifier over the ambient
 // backdrop) unless --bare is given. Everything runs in a temporary home, so no user setting is touched.
@@ -23,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -30,8 +36,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+#ifdef TAVRIN_SCREENSHOT_MAIN
+#include "DownloadModelStates.h"
+Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
+#endif
 
 namespace {
 
@@ -83,6 +94,7 @@ int main(int argc, char** argv)
         {"delay", "Milliseconds to wait before grabbing.", "ms", "400"},
         {"bare", "Do not wrap the component in the window root and backdrop."},
         {"output", "PNG file to write.", "file"},
+        {"model", "Give the component a download model: idle, running, paused or cancelling.", "state"},
     });
 
     // The scale factor must be in place before the application object exists.
@@ -120,22 +132,47 @@ int main(int argc, char** argv)
     VideoTextLookup texts(&store);
     VideoTextLookup::setInstance(&texts);
 
+    QVariantMap initial;
+#ifdef TAVRIN_SCREENSHOT_MAIN
+    std::unique_ptr<VideoDownloaderModel> model;
+    if (args.isSet("model")) {
+        const QStringList states{"idle", "running", "paused", "cancelling"};
+        const qsizetype state = states.indexOf(args.value("model"));
+        if (state < 0) {
+            std::fprintf(stderr, "Bad --model.\n");
+            return 1;
+        }
+        model = std::make_unique<VideoDownloaderModel>(&store, std::nullopt, home.path("jar/cookies.txt"), nullptr,
+                                                       false);
+        tavrin::test::putModelInState(*model, tavrin::test::ModelState(state));
+        initial.insert("downloader", QVariant::fromValue(model.get()));
+    }
+#else
+    if (args.isSet("model")) {
+        std::fprintf(stderr, "This build has no main window module.\n");
+        return 1;
+    }
+#endif
+
     s_previousHandler = qInstallMessageHandler(countWarnings);
 
     QQmlEngine engine;
     engine.addImportPath("qrc:/");
+    engine.rootContext()->setContextProperty("screenshotInitial", initial);
     QQmlComponent component(&engine);
     if (args.isSet("bare")) {
         component.loadUrl(url);
     } else {
+        // The component's own properties are set before it completes, as a window would set them.
         const QByteArray root = "import QtQuick\nimport Tavrin.Common\n"
                                 "TavrinThemeModifier {\n"
                                 "  VideoAmbientBackground { anchors.fill: parent }\n"
-                                "  Loader { anchors.fill: parent; source: \"" + url.toString().toUtf8() + "\" }\n"
+                                "  Loader { anchors.fill: parent\n"
+                                "    Component.onCompleted: setSource(\"" + url.toString().toUtf8() + "\", screenshotInitial) }\n"
                                 "}\n";
         component.setData(root, QUrl("qrc:/screenshot-root.qml"));
     }
-    QObject* object = component.create();
+    QObject* object = args.isSet("bare") ? component.createWithInitialProperties(initial) : component.create();
     if (!object) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;

@@ -50,7 +50,7 @@ VideoControlFlow {
         onToggled: row.downloader.embedsSubtitles = checked
         enabled: !row.viewState.isAudioFormat
         palette.windowText: Theme.primaryLabel
-        palette.base: Theme.raisedBackground
+        palette.base: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.06)
         palette.text: Theme.primaryLabel
         palette.mid: Theme.secondaryLabel
         ToolTip.text: Texts.localized("Embed available subtitles in video downloads", row.lang)
@@ -68,7 +68,7 @@ VideoControlFlow {
         onToggled: row.downloader.clipsVideo = checked
         enabled: row.downloader !== null && !row.downloader.previewIsPlaylist
         palette.windowText: Theme.primaryLabel
-        palette.base: Theme.raisedBackground
+        palette.base: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.06)
         palette.text: Theme.primaryLabel
         palette.mid: Theme.secondaryLabel
         leftPadding: 8
