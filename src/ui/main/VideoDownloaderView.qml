@@ -108,8 +108,21 @@ Item {
                     radius: 16
                     material: VideoGlassLayer.Regular
                     padding: view.roomy ? 14 : 10
-                    opacity: view.hasEntered || !view.animatesEntrance || view.reduceMotion ? 1 : 0
-                    Behavior on opacity { enabled: !view.reduceMotion; NumberAnimation { duration: 320 } }
+                    // Fades and rises into place once, just after the window first shows.
+                    readonly property bool entered: view.hasEntered || !view.animatesEntrance || view.reduceMotion
+                    opacity: entered ? 1 : 0
+                    transform: Translate {
+                        y: inputContainer.entered ? 0 : 8
+                        Behavior on y {
+                            enabled: !view.reduceMotion
+                            SequentialAnimation { PauseAnimation { duration: 55 } SpringAnimation { spring: 4; damping: 0.55 } }
+                        }
+                    }
+                    Behavior on opacity {
+                        enabled: !view.reduceMotion
+                        SequentialAnimation { PauseAnimation { duration: 55 } NumberAnimation { duration: 320 } }
+                    }
+                    Behavior on height { enabled: !view.reduceMotion; SpringAnimation { spring: 4; damping: 0.5 } }
 
                     VideoLinkInputCard {
                         id: inputCard
@@ -127,6 +140,7 @@ Item {
                     visible: viewState.showsQueue
                     width: parent.width
                     height: Math.min(queuePanel.implicitHeight, viewState.reservedQueueHeight(mainArea.height, view.roomy))
+                    Behavior on height { enabled: !view.reduceMotion; SpringAnimation { spring: 4; damping: 0.55 } }
                     contentHeight: queuePanel.implicitHeight
                     clip: contentHeight > height
                     boundsBehavior: Flickable.StopAtBounds

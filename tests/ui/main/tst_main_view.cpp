@@ -4,6 +4,9 @@
 #include "QmlViewHarness.h"
 #include "VideoDownloaderModel.h"
 
+#include "VideoPasteboard.h"
+
+#include <QAccessible>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QtTest>
@@ -12,6 +15,20 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
 
 using namespace tavrin::test;
+
+// A clipboard the test writes to; each write is one change.
+class TestPasteboard final : public VideoPasteboard {
+public:
+    qint64 changeCount() const override { return count; }
+    std::optional<QString> string() const override { return text; }
+    void copy(const QString &value)
+    {
+        text = value;
+        ++count;
+    }
+    std::optional<QString> text;
+    qint64 count = 0;
+};
 
 class MainViewTest : public QObject {
     Q_OBJECT
@@ -133,6 +150,27 @@ private slots:
         QVERIFY(visible("transferEqualizer"));
         QCOMPARE(text("pauseButton"), "Pause");
         QCOMPARE(text("stopButton"), "Stop");
+        QAccessibleInterface *remove = QAccessible::queryAccessibleInterface(harness->find("removeQueuedJob1"));
+        QVERIFY(remove);
+        QCOMPARE(remove->text(QAccessible::Name),
+                 "Remove Tears of Steel — the complete short film with a long title from queue");
+    }
+
+    // The timed check pastes a copied link into the empty field, and leaves a typed link alone.
+    void timedClipboardCheck()
+    {
+        QVERIFY(show(ModelState::idle));
+        TestPasteboard pasteboard;
+        model->setGeneralPasteboard(&pasteboard);
+        model->setUrl("https://videos.example.com/watch/typed");
+        // A direct media file is a supported link on any host.
+        pasteboard.copy("https://videos.example.com/media/copied.mp4");
+        QTest::qWait(1800);
+        QCOMPARE(model->url(), "https://videos.example.com/watch/typed");
+        QVERIFY(harness->click("clearLinkButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->url(), "https://videos.example.com/media/copied.mp4", 3000);
+        harness->unload();
+        model->setGeneralPasteboard(nullptr);
     }
 
     void pauseBecomesResume()
