@@ -162,6 +162,7 @@ Item {
     Dialog {
         id: duplicateDialog
         objectName: "duplicateDialog"
+        width: Math.min(view.width - 80, 420)
         palette.window: Theme.raisedBackground
         palette.windowText: Theme.primaryLabel
         palette.base: Theme.baseBackground

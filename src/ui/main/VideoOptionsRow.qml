@@ -14,33 +14,41 @@ VideoControlFlow {
 
     spacing: 12
 
-    Row {
-        spacing: 8
-        height: 28
-        Text {
+    // Every item is one control line high, so texts and controls share a centre line when they wrap.
+    Item {
+        implicitWidth: formatGroup.implicitWidth
+        implicitHeight: 28
+        Row {
+            id: formatGroup
             anchors.verticalCenter: parent.verticalCenter
-            text: Texts.localized("Format", row.lang)
-            color: Theme.primaryLabel
-            font.pixelSize: 13
-        }
-        // The format menu comes with its own view; until then the chosen preset is shown.
-        Text {
-            objectName: "formatButton"
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.downloader ? row.viewState.formatName(row.downloader.format) : ""
-            color: Theme.accent
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+            spacing: 8
+            Text {
+                text: Texts.localized("Format", row.lang)
+                color: Theme.primaryLabel
+                font.pixelSize: 13
+            }
+            // The format menu comes with its own view; until then the chosen preset is shown.
+            Text {
+                objectName: "formatButton"
+                text: row.downloader ? row.viewState.formatName(row.downloader.format) : ""
+                color: Theme.accent
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
         }
     }
-    Text {
-        objectName: "maximumHeightNote"
-        visible: text !== ""
-        height: 28
-        verticalAlignment: Text.AlignVCenter
-        text: row.viewState.maximumHeightNote
-        color: Theme.secondaryLabel
-        font.pixelSize: 11
+    Item {
+        visible: heightNote.text !== ""
+        implicitWidth: heightNote.implicitWidth
+        implicitHeight: 28
+        Text {
+            id: heightNote
+            objectName: "maximumHeightNote"
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.viewState.maximumHeightNote
+            color: Theme.secondaryLabel
+            font.pixelSize: 11
+        }
     }
     CheckBox {
         objectName: "embedSubtitlesToggle"

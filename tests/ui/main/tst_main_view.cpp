@@ -261,6 +261,18 @@ private slots:
         QVERIFY(pause->mapToScene({0, 0}).x() < title->mapToScene({0, 0}).x());
     }
 
+    void dialogScreenshots()
+    {
+        QVERIFY(show(ModelState::running));
+        model->setDuplicatePrompt(QUrl::fromLocalFile(harness->home.path("Downloads/saved-before.mp4")));
+        QTRY_VERIFY(visible("downloadAgainButton"));
+        QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/en-already-downloaded.png")));
+        QVERIFY(harness->click("skipButton"));
+        model->presentIssue("Invalid Video Link", "Enter a complete HTTP or HTTPS video link.");
+        QTRY_VERIFY(visible("issueOkButton"));
+        QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/en-issue-alert.png")));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QString>("language");
