@@ -221,6 +221,7 @@ private slots:
         QTest::addColumn<int>("queued");
         QTest::newRow("Download Again queues with duplicates allowed") << "downloadAgainButton" << 4;
         QTest::newRow("Skip only closes") << "skipButton" << 3;
+        QTest::newRow("Escape only closes") << "escape" << 3;
     }
     void duplicateDialog()
     {
@@ -229,12 +230,35 @@ private slots:
         QVERIFY(show(ModelState::running));
         model->setUrl("https://videos.example.com/watch/saved-before");
         model->setDuplicatePrompt(QUrl::fromLocalFile(harness->home.path("Downloads/saved-before.mp4")));
-        QTRY_VERIFY(visible(button));
-        QVERIFY(harness->click(button));
+        QTRY_VERIFY(visible("skipButton"));
+        if (button == "escape") {
+            harness->settle();
+            QTest::keyClick(harness->window.get(), Qt::Key_Escape);
+        } else {
+            QVERIFY(harness->click(button));
+        }
         QTRY_VERIFY(model->duplicatePrompt().isEmpty());
         QVERIFY2(model->issues().isEmpty(), model->issues().isEmpty() ? "" : qPrintable(model->issues().first().message));
         QCOMPARE(model->queue().size(), queued);
         QTRY_VERIFY(!visible("duplicateDialog"));
+    }
+
+    // Issues come one alert at a time, first in first out; Escape dismisses like OK.
+    void issueAlertsInTurn()
+    {
+        QVERIFY(show(ModelState::idle));
+        model->presentIssue("Invalid Video Link", "Enter a complete HTTP or HTTPS video link.");
+        model->presentIssue("Downloader Engine Unavailable", "Install yt-dlp, then reopen Tavrin.");
+        QTRY_VERIFY(visible("issueOkButton"));
+        QCOMPARE(harness->find<QObject>("issueAlert")->property("title").toString(), "Invalid Video Link");
+        QVERIFY(harness->click("issueOkButton"));
+        QTRY_COMPARE(model->issues().size(), 1);
+        QTRY_COMPARE(harness->find<QObject>("issueAlert")->property("title").toString(), "Downloader Engine Unavailable");
+        QTRY_VERIFY(visible("issueOkButton"));
+        harness->settle();
+        QTest::keyClick(harness->window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(model->issues().isEmpty());
+        QTRY_VERIFY(!visible("issueOkButton"));
     }
 
     void clipboardBanner()
