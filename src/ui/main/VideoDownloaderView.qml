@@ -274,6 +274,7 @@ Item {
     }
     Component.onCompleted: {
         hasEntered = true
+        viewState.loadPreview()
         if (downloader)
             delayedCheck.start()
     }

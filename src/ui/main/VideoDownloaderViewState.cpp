@@ -187,3 +187,9 @@ void VideoDownloaderViewState::dismissClipboardLink()
     if (m_model)
         m_model->setClipboardLink(QUrl());
 }
+
+void VideoDownloaderViewState::loadPreview()
+{
+    if (m_model)
+        m_model->loadPreview(false, false);
+}

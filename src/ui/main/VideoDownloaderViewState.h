@@ -65,6 +65,8 @@ public:
     // both read-only.
     Q_INVOKABLE void dismissDuplicatePrompt();
     Q_INVOKABLE void dismissClipboardLink();
+    // The first show of the window loads the preview of a link already in the field, quietly.
+    Q_INVOKABLE void loadPreview();
 
 signals:
     void downloaderChanged();
