@@ -103,20 +103,12 @@ Column {
         }
 
         // Drawn over the box while a preview or a size estimate loads; takes no clicks.
-        Rectangle {
+        VideoScanBorder {
             objectName: "scanBorder"
             anchors.fill: parent
             radius: parent.radius
-            color: "transparent"
-            border.width: 1.5
-            border.color: Theme.accent
+            reduceMotion: card.view.reduceMotion
             visible: card.downloader !== null && (card.downloader.previewLoading || card.downloader.formatEstimateLoading)
-            SequentialAnimation on opacity {
-                running: parent.visible && !card.view.reduceMotion
-                loops: Animation.Infinite
-                NumberAnimation { from: 1; to: 0.35; duration: 700 }
-                NumberAnimation { from: 0.35; to: 1; duration: 700 }
-            }
         }
     }
 

@@ -111,23 +111,12 @@ VideoControlFlow {
         onClicked: row.view.submitLink(false)
 
         // The pulse that invites the click once a link is ready.
-        Rectangle {
+        VideoDownloadPulse {
             objectName: "downloadPulse"
             visible: row.viewState.showsPulse
-            anchors.centerIn: parent
-            width: parent.width
-            height: parent.height
+            anchors.fill: parent
             radius: 8
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.accent
-            opacity: 0.6
-            SequentialAnimation on scale {
-                running: parent.visible && !row.view.reduceMotion && Qt.application.state === Qt.ApplicationActive
-                loops: Animation.Infinite
-                NumberAnimation { from: 1; to: 1.12; duration: 900; easing.type: Easing.OutQuad }
-                NumberAnimation { from: 1.12; to: 1; duration: 900; easing.type: Easing.InQuad }
-            }
+            reduceMotion: row.view.reduceMotion
         }
     }
 }

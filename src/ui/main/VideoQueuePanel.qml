@@ -98,32 +98,13 @@ Column {
                         font.weight: Font.Medium
                     }
                     // Activity bars while bytes can arrive.
-                    Row {
+                    VideoTransferEqualizer {
                         id: bars
                         objectName: "transferEqualizer"
                         visible: panel.downloader !== null && panel.downloader.running && !panel.downloader.paused
                                  && !panel.downloader.isCancelling
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Accessible.ignored: true
-                        Repeater {
-                            model: 3
-                            Rectangle {
-                                required property int index
-                                width: 3
-                                height: 10
-                                radius: 1.5
-                                anchors.verticalCenter: parent.verticalCenter
-                                color: Theme.accent
-                                SequentialAnimation on height {
-                                    running: bars.visible && !panel.reduceMotion
-                                    loops: Animation.Infinite
-                                    PauseAnimation { duration: index * 120 }
-                                    NumberAnimation { from: 4; to: 12; duration: 360 }
-                                    NumberAnimation { from: 12; to: 4; duration: 360 }
-                                }
-                            }
-                        }
+                        reduceMotion: panel.reduceMotion
                     }
                 }
                 Row {

@@ -24,13 +24,13 @@ Column {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Text {
+            VideoCompletionMark {
                 objectName: "completionMark"
                 visible: progress.completed
                 anchors.verticalCenter: parent.verticalCenter
-                text: "✔"
-                color: "#30c060"
-                font.pixelSize: 13
+                completionID: card.model && card.model.activeJob !== undefined ? card.model.activeJob.id : undefined
+                completed: true
+                reduceMotion: card.reduceMotion
             }
             Text {
                 id: percent
@@ -88,26 +88,11 @@ Column {
                 GradientStop { position: 0; color: progress.completed ? "#34c759" : Theme.accent }
                 GradientStop { position: 1; color: progress.completed ? "#63e6be" : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.68) }
             }
-            // A light band moving across the fill while bytes arrive.
-            Rectangle {
+            VideoProgressWave {
                 objectName: "progressWave"
                 visible: progress.showsWave
-                width: parent.height * 6
-                height: parent.height
-                opacity: 0.35
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 0.5; color: "white" }
-                    GradientStop { position: 1; color: "transparent" }
-                }
-                NumberAnimation on x {
-                    running: progress.showsWave && !card.reduceMotion
-                    loops: Animation.Infinite
-                    from: -parent.height * 6
-                    to: parent.width
-                    duration: 1400
-                }
+                anchors.fill: parent
+                reduceMotion: card.reduceMotion
             }
         }
     }

@@ -173,6 +173,21 @@ private slots:
         model->setGeneralPasteboard(nullptr);
     }
 
+    void completedTransfer()
+    {
+        QVERIFY(show(ModelState::running));
+        QVERIFY(!visible("completionMark"));
+        QVERIFY(visible("progressWave"));
+        VideoOverallProgress done = model->overallProgress();
+        done.finished = true;
+        model->setOverallProgress(done);
+        QTRY_VERIFY(visible("completionMark"));
+        QVERIFY(!visible("progressWave"));
+        QCOMPARE(text("percentText"), "100%");
+        QCOMPARE(harness->find("progressFill")->width(), harness->find("progressBar")->width());
+        QCOMPARE(text("statusText"), "Downloading media…");
+    }
+
     void pauseBecomesResume()
     {
         QVERIFY(show(ModelState::running));
