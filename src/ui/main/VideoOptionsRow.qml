@@ -70,6 +70,7 @@ VideoControlFlow {
         objectName: "clipToggle"
         implicitHeight: 28
         text: "✂ " + Texts.localized("Clip / Trim", row.lang)
+        Accessible.name: Texts.localized("Clip / Trim", row.lang)
         font.pixelSize: 11
         font.weight: Font.DemiBold
         checked: row.downloader ? row.downloader.clipsVideo : false

@@ -35,14 +35,23 @@ Column {
                 visible: panel.activeJob !== null
                 width: parent.width
                 height: Math.max(headerLabel.implicitHeight, pauseButton.implicitHeight)
-                Text {
+                Row {
                     id: headerLabel
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "⬇ " + Texts.localized("Active Download", panel.lang)
-                    color: Theme.primaryLabel
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
+                    spacing: 6
+                    Text {
+                        text: "⬇"
+                        color: Theme.primaryLabel
+                        font.pixelSize: 15
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        text: Texts.localized("Active Download", panel.lang)
+                        color: Theme.primaryLabel
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
                 }
                 Row {
                     anchors.right: parent.right
@@ -198,7 +207,10 @@ Column {
                             color: Theme.secondaryLabel
                             font.pixelSize: 11
                         }
+                        HoverHandler { id: sourceHover }
                         ToolTip.text: queuedRow.source
+                        ToolTip.visible: sourceHover.hovered
+                        ToolTip.delay: 600
                     }
                     Text {
                         id: formatLabel
