@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Tavrin.Common
+import Tavrin.Main
 import Tavrin.App
 
 // The main window (scene "downloader-main"): the start-up root around the main download view, on the
@@ -26,7 +27,7 @@ ApplicationWindow {
             objectName: "startupRoot"
             anchors.fill: parent
             downloader: AppDelegate.downloader
-            content: Component { MainViewPlaceholder {} }
+            content: Component { VideoDownloaderView { downloader: AppDelegate.downloader } }
         }
         DownloaderWindowObserver {
             onReceived: (observed) => AppDelegate.mainWindow = observed

@@ -12,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_AppPlugin)
 
 using namespace tavrin::test;

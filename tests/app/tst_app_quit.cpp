@@ -19,6 +19,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_AppPlugin)
 
 using namespace tavrin::test;

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_AppPlugin)
 
 using namespace tavrin::test;
