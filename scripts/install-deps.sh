@@ -20,7 +20,7 @@ packages=(
   # child processes the program drives
   yt-dlp ffmpeg
   # tests: fixture servers, X display with a tray host, fonts for every script
-  libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick
+  libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick xdotool
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji dbus
   # benchmarks (curl is the direct transfer's yardstick)
   libbenchmark-dev curl

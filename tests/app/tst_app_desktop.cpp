@@ -1,6 +1,9 @@
 // The real program on a real X display (Xvfb, with trayer as the tray host): the main window and the
 // tray icon appear, a hidden start shows only the tray icon, a second start hands over its link or
-// brings the window back, and SIGTERM ends it. Screenshots of the screen go to the build folder.
+// brings the window back, a link typed into the window downloads with the real yt-dlp, and SIGTERM ends
+// it. Screenshots of the screen go to the build folder.
+#include "AppPaths.h"
+#include "FixtureServer.h"
 #include "TestEnvironment.h"
 #include "ToolRun.h"
 
@@ -115,6 +118,7 @@ private slots:
     void initTestCase();
     void foregroundStart();
     void hiddenStart();
+    void typedLinkDownloads();
 
 private:
     QProcessEnvironment programEnvironment() const;
@@ -194,6 +198,53 @@ void TestAppDesktop::hiddenStart()
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 5000);
 
     QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+}
+
+// A person's way through the window: click the link field, type a link, press Return; the file lands in
+// the download folder and the history keeps one row for it.
+void TestAppDesktop::typedLinkDownloads()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    FixtureServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString folder = AppPaths::defaultDownloadDirectory();
+    QDir(folder).removeRecursively();
+
+    QProcessEnvironment env = programEnvironment();
+    env.remove("TAVRIN_YT_DLP"); // the real engine this time
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(APP_EXECUTABLE, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
+    QTest::qWait(3000); // past the splash
+
+    const auto xdotool = [&](const QStringList &arguments) {
+        QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
+        toolEnv.insert("DISPLAY", m_desktop.display());
+        return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
+    };
+    // The window sits at the screen's corner (no window manager); the link field is in the first card.
+    QVERIFY(xdotool({"mousemove", "300", "68", "click", "1"}));
+    QVERIFY(xdotool({"type", "--delay", "5", server.url("/media/hls/master.m3u8")}));
+    QTest::qWait(500); // let the window draw the last typed keys
+    m_desktop.screenshot("desktop-link-typed");
+    QVERIFY(xdotool({"key", "Return"}));
+
+    const auto savedFiles = [&] { return QDir(folder).entryList({"*.mp4"}, QDir::Files); };
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 60'000);
+    QVERIFY(QFileInfo(folder + "/" + savedFiles().first()).size() > 0);
+    QTest::qWait(500);
+    m_desktop.screenshot("desktop-after-download");
+    // Nothing but the saved file is left behind: no hidden transfer folder.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+    QFile settings(AppPaths::settingsFilePath());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY2(settings.readAll().contains("videoDownloadHistory.v1"), "the saved file has no history row");
 }
 
 QTEST_GUILESS_MAIN(TestAppDesktop)
