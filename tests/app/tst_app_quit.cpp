@@ -5,7 +5,7 @@
 // runs the application's own main() and queues the download once it has launched.
 #include "DownloaderAppDelegate.h"
 #include "FixtureServer.h"
-#include "ProcessInspection.h"
+#include "ProcessTable.h"
 #include "TavrinVideoDownloaderApp.h"
 #include "TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "DownloadHistory.h"
 #include "FakeEngineScenario.h"
-#include "ProcessInspection.h"
+#include "ProcessTable.h"
 #include "QueueTestSupport.h"
 #include "SettingsStore.h"
 

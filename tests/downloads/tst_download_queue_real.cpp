@@ -3,7 +3,7 @@
 // an unreachable link.
 #include "FixtureServer.h"
 #include "MediaGenerator.h"
-#include "ProcessInspection.h"
+#include "ProcessTable.h"
 #include "QueueTestSupport.h"
 
 #include <QDirIterator>

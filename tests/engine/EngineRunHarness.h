@@ -4,7 +4,7 @@
 // wait on, a fake yt-dlp scenario file, and a look at which processes of a group are still alive.
 
 #include "FakeEngineScenario.h"
-#include "ProcessInspection.h"
+#include "ProcessTable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "ChildProcess.h"
-#include "ProcessInspection.h"
+#include "ProcessTable.h"
 #include "VideoDownloadCancellation.h"
 
 #include <QtTest>
