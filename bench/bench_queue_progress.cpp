@@ -4,6 +4,7 @@
 // model's updates and a view-like reader of the changed progress. A line that changed the progress counts
 // as a progress line. yt-dlp fetches a local HLS video from 127.0.0.1 at 1 MB/s per connection (a run
 // fetches several segments at once), so that a run lasts and prints about as long as one from a site.
+#include "BenchPacedMedia.h"
 #include "BenchTiming.h"
 
 #include <httplib.h>
@@ -75,65 +76,6 @@ double sum(const std::vector<double> &values)
     for (double v : values)
         total += v;
     return total;
-}
-
-// Serves the files of one folder at `bytesPerSecond` per answer.
-class PacedFileServer {
-public:
-    PacedFileServer(std::string root, size_t bytesPerSecond) : m_root(std::move(root))
-    {
-        m_server.Get(R"(/([a-z0-9]+\.(m3u8|ts)))", [this, bytesPerSecond](const httplib::Request &request, httplib::Response &response) {
-            std::ifstream in(m_root + "/" + std::string(request.matches[1]), std::ios::binary);
-            auto data = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            const_cast<httplib::Request &>(request).ranges.clear();
-            const size_t chunk = bytesPerSecond / 20;
-            response.set_content_provider(data->size(), "application/octet-stream",
-                                          [data, chunk](size_t offset, size_t, httplib::DataSink &sink) {
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                              return sink.write(data->data() + offset, std::min(chunk, data->size() - offset));
-                                          });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~PacedFileServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path; }
-
-private:
-    std::string m_root;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-// About 60 MB of 720p video with sound as 2-second HLS segments, made once and kept; six playlists name
-// the same segments so that six runs save six files.
-QString ensureHls(const QString &ffmpeg)
-{
-    const QString folder = benchMediaFolder() + "/hls-queue";
-    if (QFileInfo::exists(folder + "/v6.m3u8"))
-        return folder;
-    const QString building = folder + ".building";
-    QDir(building).removeRecursively();
-    QDir().mkpath(building);
-    std::fprintf(stderr, "generating the HLS video (once)…\n");
-    const int status = QProcess::execute(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
-                                                  "-f", "lavfi", "-i", "sine=frequency=440", "-t", "30",
-                                                  "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-c:a", "aac",
-                                                  "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
-                                                  "-hls_segment_filename", building + "/seg%03d.ts",
-                                                  building + "/index.m3u8"});
-    if (status != 0)
-        return {};
-    for (int i = 1; i <= 6; ++i)
-        QFile::copy(building + "/index.m3u8", building + QStringLiteral("/v%1.m3u8").arg(i));
-    if (!QDir().rename(building, folder))
-        return {};
-    return folder;
 }
 
 } // namespace
