@@ -52,28 +52,8 @@ private:
     std::thread m_thread;
 };
 
-// About 60 MB of 720p video with sound as 2-second HLS segments, made once and kept; six playlists name
-// the same segments so that six runs save six files.
+// About 60 MB of 720p video as 2-second segments, with six playlists for six runs.
 inline QString ensureHls(const QString &ffmpeg)
 {
-    const QString folder = benchMediaFolder() + "/hls-queue";
-    if (QFileInfo::exists(folder + "/v6.m3u8"))
-        return folder;
-    const QString building = folder + ".building";
-    QDir(building).removeRecursively();
-    QDir().mkpath(building);
-    std::fprintf(stderr, "generating the HLS video (once)…\n");
-    const int status = QProcess::execute(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
-                                                  "-f", "lavfi", "-i", "sine=frequency=440", "-t", "30",
-                                                  "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-c:a", "aac",
-                                                  "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
-                                                  "-hls_segment_filename", building + "/seg%03d.ts",
-                                                  building + "/index.m3u8"});
-    if (status != 0)
-        return {};
-    for (int i = 1; i <= 6; ++i)
-        QFile::copy(building + "/index.m3u8", building + QStringLiteral("/v%1.m3u8").arg(i));
-    if (!QDir().rename(building, folder))
-        return {};
-    return folder;
+    return ensureHlsVideo(ffmpeg, "hls-queue", 30, 2, 6);
 }

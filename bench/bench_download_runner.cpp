@@ -27,25 +27,10 @@ qint64 folderBytes(const QString &folder)
     return total;
 }
 
-// About 200 MB of 720p video with sound, as 4-second HLS segments; made once and kept.
+// About 200 MB of 720p video with sound, as 4-second HLS segments.
 QString ensureHls(const QString &ffmpeg)
 {
-    const QString folder = benchMediaFolder() + "/hls-200mb";
-    if (QFileInfo::exists(folder + "/index.m3u8"))
-        return folder;
-    const QString building = folder + ".building";
-    QDir(building).removeRecursively();
-    QDir().mkpath(building);
-    std::fprintf(stderr, "generating the HLS video (once)…\n");
-    const int status = QProcess::execute(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
-                                                  "-f", "lavfi", "-i", "sine=frequency=440", "-t", "95",
-                                                  "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-c:a", "aac",
-                                                  "-f", "hls", "-hls_time", "4", "-hls_playlist_type", "vod",
-                                                  "-hls_segment_filename", building + "/seg%03d.ts",
-                                                  building + "/index.m3u8"});
-    if (status != 0 || !QDir().rename(building, folder))
-        return {};
-    return folder;
+    return ensureHlsVideo(ffmpeg, "hls-200mb", 95, 4);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ void ColorThemesTest::colorFromPackedValue()
     QCOMPARE(color.green(), 0x82);
     QCOMPARE(color.blue(), 0xF6);
     QCOMPARE(color.alphaF(), 1.0f);
-    QCOMPARE(color.spec(), QColor::Rgb);
+    QCOMPARE(color, QColor::fromRgb(0x3B, 0x82, 0xF6));
     QCOMPARE(colorFromRGB(0xFF123456).name(), QStringLiteral("#123456")); // bits above 23 are ignored
 }
 
