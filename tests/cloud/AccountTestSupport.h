@@ -199,18 +199,25 @@ public:
         return std::make_unique<TestAccount>(stateFile(), vault, nullptr, store.get());
     }
 
-    // A state file with Ana signed in holding `partition` (and other accounts' partitions), her session
-    // in the vault, and the account started; returns once the first sync run has ended.
-    std::unique_ptr<TestAccount> startSignedIn(const VideoCloudPartition &partition = {},
-                                               const QMap<QString, VideoCloudPartition> &others = {},
-                                               bool automaticSync = true)
+    // A state file with Ana signed in holding `partition` (and other accounts' partitions), and her session
+    // in the vault; returns the session's token.
+    QString storeSignedIn(const VideoCloudPartition &partition = {}, const QMap<QString, VideoCloudPartition> &others = {})
     {
         VideoCloudDiskState state;
         state.user = user(ana);
         state.partitions = others;
         state.partitions.insert(ana.id, partition);
         writeState(state);
-        token = saveSession(ana);
+        return saveSession(ana);
+    }
+
+    // A state file with Ana signed in holding `partition` (and other accounts' partitions), her session
+    // in the vault, and the account started; returns once the first sync run has ended.
+    std::unique_ptr<TestAccount> startSignedIn(const VideoCloudPartition &partition = {},
+                                               const QMap<QString, VideoCloudPartition> &others = {},
+                                               bool automaticSync = true)
+    {
+        token = storeSignedIn(partition, others);
         auto account = makeAccount();
         awaitDone(account->start(automaticSync));
         settle(*account);

@@ -100,11 +100,7 @@ void CloudSupportHistoryTest::init()
 {
     m_account.reset();
     m.reset();
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, {});
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn();
     m_account = m.makeAccount();
 }
 

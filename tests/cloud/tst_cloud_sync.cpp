@@ -36,11 +36,7 @@ void CloudSyncTest::emptyQueueRefreshesTheMirror()
     const QList<VideoCloudItem> cloud = {makeItem(1, "2026-03-01T08:00:00Z"), makeItem(2, "2026-03-04T08:00:00Z")};
     for (const VideoCloudItem &item : cloud)
         m.service.addHistory(m.ana.id, item.toJson());
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, {});
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn();
     auto account = m.makeAccount();
 
     const QList<AccountRequest> requests = m.requestsOfRun(*account, [&] { account->start(true); });
@@ -62,11 +58,7 @@ void CloudSyncTest::uploadsInBatchesOfTwentyFive()
 {
     VideoCloudPartition partition;
     partition.pending = makeItems(130);
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     auto account = m.makeAccount();
 
     const QList<AccountRequest> requests = m.requestsOfRun(*account, [&] { account->start(true); });
@@ -99,11 +91,7 @@ void CloudSyncTest::refusedBatchEndsTheUploads()
     partition.pending = makeItems(3);
     for (const VideoCloudItem &item : partition.pending)
         m.service.refuse(idText(item.id));
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     auto account = m.makeAccount();
 
     const QList<AccountRequest> requests = m.requestsOfRun(*account, [&] { account->start(true); });
@@ -124,11 +112,7 @@ void CloudSyncTest::acceptedIdsAreMatchedWithoutCase()
     const QStringList accepted = {idText(partition.pending[0].id).toUpper(), idText(QUuid::createUuid()),
                                   QStringLiteral("not an id")};
     m.service.answerNext("sync:history", 200, AccountFixture::syncReply(m.user(m.ana), {}, accepted));
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     auto account = m.makeAccount();
 
     const QList<AccountRequest> requests = m.requestsOfRun(*account, [&] { account->start(true); });
@@ -185,11 +169,7 @@ void CloudSyncTest::cursorChains()
         for (const VideoCloudItem &item : makeItems(60))
             m.service.addHistory(m.ana.id, item.toJson());
     }
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, {});
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn();
     auto account = m.makeAccount();
 
     const QList<AccountRequest> requests = m.requestsOfRun(*account, [&] { account->start(true); });
@@ -213,11 +193,7 @@ void CloudSyncTest::replyForAnotherAccount()
     partition.pending = makeItems(2);
     m.service.answerNext("sync:history", 200,
                          AccountFixture::syncReply(m.user(m.bea), makeItems(3, 10), {idText(partition.pending[0].id)}));
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     auto account = m.makeAccount();
     const QByteArray stateBefore = fileBytes(m.stateFile());
 
@@ -238,11 +214,7 @@ void CloudSyncTest::pageForAnotherAccountEndsTheSession()
     m.service.answerNext("sync:history", 200, AccountFixture::syncReply(m.user(m.bea), {makeItem(6)}, {}));
     VideoCloudPartition partition;
     partition.pending = {item};
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     m.store->setValue(activeOwnerKey, m.ana.id);
     auto account = m.makeAccount();
     const QByteArray stateBefore = fileBytes(m.stateFile());
@@ -262,11 +234,7 @@ void CloudSyncTest::secondFactorRequired()
     VideoCloudPartition partition;
     partition.pending = makeItems(2);
     m.service.failNext("sync:history", Trouble::MFARequired);
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     auto account = m.makeAccount();
 
     m.requestsOfRun(*account, [&] { account->start(true); });
@@ -289,11 +257,7 @@ void CloudSyncTest::expiredSessionSignsOut()
     partition.pending = makeItems(2);
     VideoCloudPartition beas;
     beas.pending = makeItems(1, 10);
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions = {{m.ana.id, partition}, {m.bea.id, beas}};
-    m.writeState(state);
-    const QString token = m.saveSession(m.ana);
+    const QString token = m.storeSignedIn(partition, {{m.bea.id, beas}});
     m.service.revokeToken(token);
     auto account = m.makeAccount();
     const QByteArray stateBefore = fileBytes(m.stateFile());
@@ -347,11 +311,7 @@ void CloudSyncTest::writeFailureAfterUpload()
 {
     VideoCloudPartition partition;
     partition.pending = makeItems(2);
-    VideoCloudDiskState state;
-    state.user = m.user(m.ana);
-    state.partitions.insert(m.ana.id, partition);
-    m.writeState(state);
-    m.saveSession(m.ana);
+    m.storeSignedIn(partition);
     m.service.delayNext("sync:history", 800ms);
     auto account = m.makeAccount();
     const QString folder = QFileInfo(m.stateFile()).path();
