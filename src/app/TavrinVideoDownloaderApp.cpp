@@ -1,6 +1,7 @@
 #include "TavrinVideoDownloaderApp.h"
 
 #include "AppPaths.h"
+#include "BuildInfo.h"
 #include "DesktopAppearance.h"
 #include "DownloaderAppDelegate.h"
 #include "QuitSignalWatcher.h"
@@ -58,6 +59,7 @@ int TavrinVideoDownloaderApp::main(int argc, char **argv, const std::function<vo
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrin-video-downloader"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavrin Video Downloader"));
+    QApplication::setApplicationVersion(BuildInfo::version());
     QApplication::setDesktopFileName(QStringLiteral("Tavrin.VideoDownloader"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavrin-video-downloader.svg")));
     // Closing the last window only hides the program to the tray.
