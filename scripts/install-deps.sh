@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtwebengine
   qml6-module-qttest qml6-module-qtcore qml6-module-qt5compat-graphicaleffects
+  # image formats beyond PNG/JPEG (WebP photos of support tickets)
+  qt6-image-formats-plugins
   libgl-dev libxkbcommon-dev
   # crypto, text, QR codes, keyring
   libssl-dev libicu-dev libqrencode-dev qtkeychain-qt6-dev

@@ -4,32 +4,16 @@
 
 #include "SettingsStore.h"
 #include "VideoCloudJson.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "VideoSupportHistory.h"
 
 #include <algorithm>
 #include <set>
 
 namespace {
 
-const QString historyKey = QStringLiteral("video.support.sentHistory");
-const QString ownersKey = QStringLiteral("video.support.ticketOwners");
-const QString confirmedPrefix = QStringLiteral("video.support.confirmed.");
-
-// Ticket id → owning user id; anything but a map of texts counts as empty.
-QVariantMap readOwners(const SettingsStore &store)
-{
-    const QVariant value = store.value(ownersKey);
-    if (value.typeId() != QMetaType::QVariantMap)
-        return {};
-    QVariantMap owners = value.toMap();
-    for (const QVariant &owner : std::as_const(owners)) {
-        if (owner.typeId() != QMetaType::QString)
-            return {};
-    }
-    return owners;
-}
+const QString historyKey = QLatin1String(VideoSupportHistory::HistoryKey);
+const QString ownersKey = QLatin1String(VideoSupportHistory::OwnersKey);
+const QString confirmedPrefix = QLatin1String(VideoSupportHistory::ConfirmedKeyPrefix);
 
 std::set<QString> readConfirmed(const SettingsStore &store, const QString &key)
 {
@@ -71,18 +55,7 @@ QList<VideoAccountSupportTicket> VideoCloudAccount::loadSentSupportTickets(const
     const QVariant value = m_supportDefaults->value(key);
     if (value.typeId() != QMetaType::QByteArray)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(value.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    QList<VideoAccountSupportTicket> tickets;
-    for (const QJsonValue &element : document.array()) {
-        const auto ticket = VideoAccountSupportTicket::fromJson(element);
-        if (!ticket.ok())
-            return {}; // the history is read as a whole
-        tickets.append(ticket.value());
-    }
-    return tickets;
+    return VideoSupportHistory::decode(value.toByteArray()).value_or(QList<VideoAccountSupportTicket>());
 }
 
 VideoCloudOperation<VideoCloudResult<void>>
@@ -92,7 +65,7 @@ VideoCloudAccount::syncSupportHistory(QString token, QString userID, qint64 gene
     SettingsStore &store = *m_supportDefaults;
     const QString confirmedKey = confirmedPrefix + userID;
 
-    QVariantMap owners = readOwners(store);
+    QVariantMap owners = VideoSupportHistory::loadOwners(store);
     const QList<VideoAccountSupportTicket> history = loadSentSupportTickets(historyKey);
     bool claimed = false;
     for (const VideoAccountSupportTicket &ticket : history) {
@@ -139,12 +112,11 @@ VideoCloudAccount::syncSupportHistory(QString token, QString userID, qint64 gene
         QList<VideoAccountSupportTicket> merged = index.tickets;
         std::stable_sort(merged.begin(), merged.end(),
                          [](const auto &a, const auto &b) { return a.sentAt > b.sentAt; });
-        QJsonArray array;
-        for (const VideoAccountSupportTicket &ticket : merged)
-            array.append(ticket.toJson());
+        // Unreadable stored bytes are kept aside before the first write over them; when that is
+        // impossible the history is left as it is and the next sync tries again.
         if (merged != stored)
-            store.setValue(historyKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-        if (owners != readOwners(store))
+            VideoSupportHistory::save(store, merged);
+        if (owners != VideoSupportHistory::loadOwners(store))
             store.setValue(ownersKey, owners);
         if (confirmed != readConfirmed(store, confirmedKey))
             store.setValue(confirmedKey, QStringList(confirmed.cbegin(), confirmed.cend()));

@@ -76,11 +76,9 @@ QString historyName(const QString &path, const VideoDownloadJob &job)
 // Keeps unreadable history bytes in a file of their own before they are replaced.
 bool setAsideUnreadableHistory(const QByteArray &bytes)
 {
-    const QString folder = AppPaths::applicationSupportDirectory();
-    const QString file = folder + QStringLiteral("/Unreadable Download History ")
-                       + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QStringLiteral(".json");
     QString error;
-    if (AppPaths::ensurePrivateDirectory(folder, &error) && AppPaths::writeFileAtomically(file, bytes, &error)) {
+    const QString file = AppPaths::keepUnreadableCopy(QStringLiteral("Unreadable Download History"), bytes, &error);
+    if (!file.isEmpty()) {
         qCInfo(lcDownloadModel) << "Kept the unreadable download history in" << file;
         return true;
     }

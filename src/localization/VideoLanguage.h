@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -41,3 +42,7 @@ QStringList systemPreferredLanguages();
 // the code itself otherwise; and the locale made from it.
 QString videoLocaleName(const QString& selection, const QStringList& preferredLanguages);
 QLocale videoLocale(const QString& selection, const QStringList& preferredLanguages);
+
+// A date as medium date and short time (ICU's patterns) in the locale of the language selection and the
+// current time zone, so it follows the interface language rather than the system's region settings.
+QString mediumDateTimeText(const QDateTime& date, const QString& selection);

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -135,6 +136,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (!file.commit())
         return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
     return true;
+}
+
+QString keepUnreadableCopy(const QString& title, const QByteArray& bytes, QString* error)
+{
+    const QString folder = applicationSupportDirectory();
+    const QString file = folder + u'/' + title + u' '
+                       + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"))
+                       + QStringLiteral(".json");
+    if (!ensurePrivateDirectory(folder, error) || !writeFileAtomically(file, bytes, error))
+        return {};
+    return file;
 }
 
 } // namespace AppPaths

@@ -33,4 +33,9 @@ bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
 // so a reader sees either the old file or the new one, never a partial one. The folder must exist.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Keeps a stored document that could not be read, before anything replaces it: writes `bytes` to
+// "<application support>/<title> <UTC time>.json" (0600, folder 0700). The path written, or empty
+// with *error set when the copy could not be made (the caller then must not overwrite the original).
+QString keepUnreadableCopy(const QString& title, const QByteArray& bytes, QString* error = nullptr);
+
 } // namespace AppPaths
