@@ -98,17 +98,22 @@ QString formatSelector(const QString &preset)
     if (preset == kBestOriginal)
         return QStringLiteral("bv+ba/b");
 
-    const QString h = QStringLiteral("[height<=%1]").arg(targetHeight(preset));
+    const qint64 cap = targetHeight(preset);
+    const QString h = QStringLiteral("[height<=%1]").arg(cap);
+    // The generic extractor gives plain media, <video> pages and feed enclosures no height, and no
+    // capped filter above matches them. This last resort can only pick a format whose height is
+    // unknown ("<=?"), so a format known to be too tall is still never taken.
+    const QString unknownHeight = QStringLiteral("/bv[height<=?%1]+ba/b[height<=?%1]").arg(cap);
     if (preset == k8K) {
         return QStringLiteral("bv[ext=mp4]") + h + QStringLiteral("[height>=4320]+ba[ext=m4a]/")
             + QStringLiteral("bv[ext=webm]") + h + QStringLiteral("[height>=4320]+ba[ext=webm]/")
             + QStringLiteral("bv[ext=mp4]") + h + QStringLiteral("+ba[ext=m4a]/")
             + QStringLiteral("bv[ext=webm]") + h + QStringLiteral("+ba[ext=webm]/b[ext=mp4]") + h
-            + QStringLiteral("/b[ext=webm]") + h;
+            + QStringLiteral("/b[ext=webm]") + h + unknownHeight;
     }
 
     const QString base = QStringLiteral("bv[ext=mp4]") + h + QStringLiteral("+ba[ext=m4a]/b[ext=mp4]") + h
-        + QStringLiteral("/bv") + h + QStringLiteral("+ba/b") + h;
+        + QStringLiteral("/bv") + h + QStringLiteral("+ba/b") + h + unknownHeight;
     if (!preset.contains(QLatin1String("60fps")))
         return base;
     QString f = QStringLiteral("[fps>=50]");

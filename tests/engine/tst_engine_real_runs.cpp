@@ -61,6 +61,8 @@ private slots:
     void fileWithoutAMediaExtensionIsRefused();
     void heightCaps_data();
     void heightCaps();
+    void cappedPresetsTakeSourcesWithoutHeights_data();
+    void cappedPresetsTakeSourcesWithoutHeights();
     void dashMergesVideoAndAudio();
     void clipIsThreeSecondsLong();
     void audioExtraction_data();
@@ -214,6 +216,30 @@ void EngineRealRunsTest::heightCaps()
     QVERIFY2(result.startsWith("SAVED:"), qPrintable(result));
     QCOMPARE(ffprobe(result.mid(6)).height, height);
     QVERIFY(!m_lines.lines().filter("\"status\": \"finished\"").isEmpty());
+}
+
+// The generic extractor gives feed enclosures and <video> tags no height: a capped preset still saves
+// them, while a source whose heights are known keeps its cap (heightCaps above).
+void EngineRealRunsTest::cappedPresetsTakeSourcesWithoutHeights_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("feed item, 720p") << FixturePath::feed << "720p MP4";
+    QTest::newRow("page item, 480p") << FixturePath::page << "480p MP4";
+    QTest::newRow("feed item, 1080p 60fps") << FixturePath::feed << "1080p 60fps MP4";
+}
+
+void EngineRealRunsTest::cappedPresetsTakeSourcesWithoutHeights()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    DownloadRequest r = request(path, format);
+    r.playlistItems = QList<int>{2};
+    r.includesPlaylist = true;
+    const QString result = run(r);
+    QVERIFY2(result.startsWith("SAVED:") && result.endsWith(".mp4"), qPrintable(result));
+    QCOMPARE(ffprobe(result.mid(6)).codecs.size(), 2);
+    QCOMPARE(treeEntries(folder()).size(), 1);
 }
 
 void EngineRealRunsTest::dashMergesVideoAndAudio()

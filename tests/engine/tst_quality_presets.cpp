@@ -43,42 +43,46 @@ void QualityPresetsTest::everyPreset_data()
     };
     const auto plain = [](int h) {
         const QString H = QStringLiteral("[height<=%1]").arg(h);
-        return "bv[ext=mp4]" + H + "+ba[ext=m4a]/b[ext=mp4]" + H + "/bv" + H + "+ba/b" + H;
+        const QString unknown = QStringLiteral("[height<=?%1]").arg(h);
+        return "bv[ext=mp4]" + H + "+ba[ext=m4a]/b[ext=mp4]" + H + "/bv" + H + "+ba/b" + H + "/bv" + unknown + "+ba/b" + unknown;
     };
 
     video("8K Ultra HD (MP4/WebM)", 4320,
           "bv[ext=mp4][height<=4320][height>=4320]+ba[ext=m4a]/bv[ext=webm][height<=4320][height>=4320]+ba[ext=webm]/"
           "bv[ext=mp4][height<=4320]+ba[ext=m4a]/bv[ext=webm][height<=4320]+ba[ext=webm]/b[ext=mp4][height<=4320]/"
-          "b[ext=webm][height<=4320]",
+          "b[ext=webm][height<=4320]/bv[height<=?4320]+ba/b[height<=?4320]",
           "mp4/webm");
     video("4K 60fps HDR (MP4)", 2160,
           "bv[ext=mp4][height<=2160][fps>=50][dynamic_range^=HDR]+ba[ext=m4a]/b[ext=mp4][height<=2160][fps>=50]"
           "[dynamic_range^=HDR]/bv[ext=mp4][height<=2160]+ba[ext=m4a]/b[ext=mp4][height<=2160]/bv[height<=2160]+ba/"
-          "b[height<=2160]",
+          "b[height<=2160]/bv[height<=?2160]+ba/b[height<=?2160]",
           "mp4");
     video("4K MP4", 2160,
-          "bv[ext=mp4][height<=2160]+ba[ext=m4a]/b[ext=mp4][height<=2160]/bv[height<=2160]+ba/b[height<=2160]", "mp4");
+          "bv[ext=mp4][height<=2160]+ba[ext=m4a]/b[ext=mp4][height<=2160]/bv[height<=2160]+ba/b[height<=2160]/bv[height<=?2160]+ba/b[height<=?2160]", "mp4");
     video("2K 60fps (MP4)", 1440,
           "bv[ext=mp4][height<=1440][fps>=50]+ba[ext=m4a]/b[ext=mp4][height<=1440][fps>=50]/bv[ext=mp4][height<=1440]"
-          "+ba[ext=m4a]/b[ext=mp4][height<=1440]/bv[height<=1440]+ba/b[height<=1440]",
+          "+ba[ext=m4a]/b[ext=mp4][height<=1440]/bv[height<=1440]+ba/b[height<=1440]/bv[height<=?1440]+ba/"
+          "b[height<=?1440]",
           "mp4");
     video("2K MP4", 1440, plain(1440), "mp4");
     video("1080p 60fps MP4", 1080,
           "bv[ext=mp4][height<=1080][fps>=50]+ba[ext=m4a]/b[ext=mp4][height<=1080][fps>=50]/bv[ext=mp4][height<=1080]"
-          "+ba[ext=m4a]/b[ext=mp4][height<=1080]/bv[height<=1080]+ba/b[height<=1080]",
+          "+ba[ext=m4a]/b[ext=mp4][height<=1080]/bv[height<=1080]+ba/b[height<=1080]/bv[height<=?1080]+ba/"
+          "b[height<=?1080]",
           "mp4");
     video("1080p MP4", 1080,
-          "bv[ext=mp4][height<=1080]+ba[ext=m4a]/b[ext=mp4][height<=1080]/bv[height<=1080]+ba/b[height<=1080]", "mp4");
+          "bv[ext=mp4][height<=1080]+ba[ext=m4a]/b[ext=mp4][height<=1080]/bv[height<=1080]+ba/b[height<=1080]/bv[height<=?1080]+ba/b[height<=?1080]", "mp4");
     video("720p 60fps MP4", 720,
           "bv[ext=mp4][height<=720][fps>=50]+ba[ext=m4a]/b[ext=mp4][height<=720][fps>=50]/bv[ext=mp4][height<=720]"
-          "+ba[ext=m4a]/b[ext=mp4][height<=720]/bv[height<=720]+ba/b[height<=720]",
+          "+ba[ext=m4a]/b[ext=mp4][height<=720]/bv[height<=720]+ba/b[height<=720]/bv[height<=?720]+ba/"
+          "b[height<=?720]",
           "mp4");
     video("720p MP4", 720, plain(720), "mp4");
     video("480p MP4", 480,
-          "bv[ext=mp4][height<=480]+ba[ext=m4a]/b[ext=mp4][height<=480]/bv[height<=480]+ba/b[height<=480]", "mp4");
+          "bv[ext=mp4][height<=480]+ba[ext=m4a]/b[ext=mp4][height<=480]/bv[height<=480]+ba/b[height<=480]/bv[height<=?480]+ba/b[height<=?480]", "mp4");
     video("360p MP4", 360, plain(360), "mp4");
     video("Very Low MP4", 240,
-          "bv[ext=mp4][height<=240]+ba[ext=m4a]/b[ext=mp4][height<=240]/bv[height<=240]+ba/b[height<=240]", "mp4");
+          "bv[ext=mp4][height<=240]+ba[ext=m4a]/b[ext=mp4][height<=240]/bv[height<=240]+ba/b[height<=240]/bv[height<=?240]+ba/b[height<=?240]", "mp4");
     video("Best Original Quality (MKV/WebM)", std::numeric_limits<qint64>::max(), "bv+ba/b", "mkv/webm");
     // Not a preset name: a video preset capped at 2160.
     video("Very Low (240p MP4)", 2160, plain(2160), "mp4");
