@@ -13,6 +13,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ std::optional<Request> requestFromArguments(const QStringList &arguments)
 
 QString socketPath()
 {
-    return runtimeDirectory() + QStringLiteral("/tavrin-video-downloader");
+    return runtimeDirectory() + QStringLiteral("/tavrin-video-downloader/instance");
 }
 
 QByteArray encode(const std::optional<Request> &request)
@@ -144,7 +145,13 @@ SingleInstanceServer::~SingleInstanceServer()
 bool SingleInstanceServer::listen(QString *error)
 {
     const QString path = SingleInstance::socketPath();
-    if (!AppPaths::ensurePrivateDirectory(QFileInfo(path).absolutePath(), error))
+    // Only our own folder is created and made private: the runtime folder above it may be shared, and
+    // its mode is not ours to change.
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat old {};
+    if (::lstat(QFile::encodeName(folder).constData(), &old) == 0 && S_ISSOCK(old.st_mode))
+        ::unlink(QFile::encodeName(folder).constData()); // an earlier version's socket had this name
+    if (!AppPaths::ensurePrivateDirectory(folder, error))
         return false;
     // Whoever holds the lock is, or is about to become, the running instance. A lock left behind by a
     // process that is gone is taken over; age alone never makes a live instance's lock stale.

@@ -10,7 +10,7 @@
 #include <optional>
 
 // One running program per user. A second start hands its request to the running one over a local
-// socket under $XDG_RUNTIME_DIR (a user-only folder; the socket itself is user-only too, and each peer's
+// socket in our own user-only folder under $XDG_RUNTIME_DIR ( the socket itself is user-only too, and each peer's
 // user id is checked) and exits.
 //
 // What a start asks of the running instance: open a link, or (without a link) show the main window. A
@@ -27,7 +27,7 @@ struct Request {
 // "--background" is the link. None for a hidden start without a link.
 std::optional<Request> requestFromArguments(const QStringList &arguments);
 
-// $XDG_RUNTIME_DIR/tavrin-video-downloader (else Qt's per-user runtime folder).
+// $XDG_RUNTIME_DIR/tavrin-video-downloader/instance (else under Qt's per-user runtime folder).
 QString socketPath();
 
 // Hands the request to the running instance with plain POSIX calls, so a second start needs neither a

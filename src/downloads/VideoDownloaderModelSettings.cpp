@@ -6,6 +6,7 @@
 #include "SessionCookieFiles.h"
 #include "SettingsStore.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 
 #include <cmath>
@@ -110,7 +111,7 @@ void VideoDownloaderModel::restoreSettings()
     }
     const QVariant autoPaste = store.value(AutoPasteKey);
     setAutoPaste(autoPaste.typeId() == QMetaType::Bool ? autoPaste.toBool() : true);
-    setDownloadFolder(storedText(store, FolderKey).value_or(QString()));
+    setDownloadFolder(store.value(FolderKey).typeId() == QMetaType::QString ? store.stringValue(FolderKey) : QString());
     setMaxConcurrent(snapConcurrency(storedInteger(store, ConcurrentKey)));
     setSaveInPlaylistFolder(storedBool(store, PlaylistFolderKey));
 }
@@ -156,9 +157,11 @@ void VideoDownloaderModel::setAutoPaste(bool on)
     m_defaults->setValue(AutoPasteKey, m_autoPaste);
 }
 
+// Only an absolute path names a folder: anything else would save into whatever the working directory
+// happens to be, so it reads as unset (the default folder) and is never stored.
 void VideoDownloaderModel::setDownloadFolder(const QString &path)
 {
-    assign(m_downloadFolder, path, &VideoDownloaderModel::downloadFolderChanged);
+    assign(m_downloadFolder, QDir::isAbsolutePath(path) ? path : QString(), &VideoDownloaderModel::downloadFolderChanged);
     m_defaults->setValue(FolderKey, m_downloadFolder);
 }
 

@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtQml/qqmlextensionplugin.h>
+#include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
@@ -389,6 +390,10 @@ void TestAppLinks::instanceSocketRefusesOverlongRequests()
 void TestAppLinks::onlyOneInstanceListens()
 {
     TestEnvironment environment;
+    // The runtime folder may be shared (a 1777 folder): only our own folder inside it is made private.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 01777) == 0);
     // A socket file left by an instance that died does not keep the next one from starting.
     QDir().mkpath(QFileInfo(SingleInstance::socketPath()).absolutePath());
     QFile stale(SingleInstance::socketPath());
@@ -400,6 +405,9 @@ void TestAppLinks::onlyOneInstanceListens()
     QString error;
     QVERIFY2(first->listen(&error), qPrintable(error));
     QCOMPARE(QFileInfo(QFileInfo(SingleInstance::socketPath()).absolutePath()).permissions() & 0x0077, 0);
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(runtime).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(01777));
 
     SingleInstanceServer second;
     QVERIFY(!second.listen(&error));

@@ -138,6 +138,12 @@ void DownloadModelStateTest::storedValuesOfTheWrongType_data()
                                       << QVariant(QString());
     QTest::newRow("folder as bytes") << Model::FolderKey << QVariant(QByteArray("/tmp")) << "downloadFolder"
                                      << QVariant(QString());
+    QTest::newRow("relative folder") << Model::FolderKey << QVariant(QStringLiteral("relfolder")) << "downloadFolder"
+                                     << QVariant(QString());
+    QTest::newRow("folder as a number") << Model::FolderKey << QVariant(qint64(5)) << "downloadFolder"
+                                        << QVariant(QString());
+    QTest::newRow("folder under the home sign") << Model::FolderKey << QVariant(QStringLiteral("~/Videos"))
+                                                << "downloadFolder" << QVariant(QString());
     QTest::newRow("playlist folder as a map") << Model::PlaylistFolderKey << QVariant(QVariantMap{{"a", 1}})
                                               << "saveInPlaylistFolder" << QVariant(false);
     QTest::newRow("unknown account mode") << Model::AccountModeKey << QVariant(QStringLiteral("superuser"))
@@ -399,6 +405,11 @@ void DownloadModelStateTest::folderChooserCompletion()
     model->chooseFolderCompletion(1, QUrl::fromLocalFile(f.environment.path("Chosen")));
     QCOMPARE(model->downloadFolder(), f.environment.path("Chosen"));
     QCOMPARE(f.store->value(Model::FolderKey), QVariant(f.environment.path("Chosen")));
+    // A folder that is not an absolute path is never stored: downloads go to the default folder.
+    model->setDownloadFolder("relfolder");
+    QCOMPARE(model->downloadFolder(), QString());
+    QCOMPARE(f.store->value(Model::FolderKey), QVariant(QString()));
+    QCOMPARE(model->downloadFolderPath(), AppPaths::userDownloadDirectory() + "/Tavrin Manual Beta Downloads");
 }
 
 QTEST_GUILESS_MAIN(DownloadModelStateTest)
