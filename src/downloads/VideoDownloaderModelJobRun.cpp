@@ -2,6 +2,7 @@
 // the end of the run with its status, history row, alert or sign-in offer, and the elapsed clock.
 #include "VideoDownloaderModel.h"
 
+#include "DownloadResult.h"
 #include "DownloadRunner.h"
 #include "MainThreadCall.h"
 #include "MetadataProbe.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-const QString savedPrefix = QStringLiteral("SAVED:");
-const QString cancelledText = QStringLiteral("Download cancelled.");
+using DownloadResult::cancelledText;
 
 DownloadRequest requestForJob(const VideoSessionAccess &access, const VideoDownloadJob &job, const QString &enginePath,
                               const std::optional<QString> &ffmpegPath, const std::optional<QString> &folder,
@@ -106,9 +106,9 @@ void VideoDownloaderModel::completeJobRun(const QString &result, const VideoDown
                                           const VideoSessionAccess &access)
 {
     m_timer.reset();
-    const bool saved = result.startsWith(savedPrefix);
+    const bool saved = DownloadResult::isSaved(result);
     if (saved) {
-        const QString path = result.mid(savedPrefix.size());
+        const QString path = DownloadResult::savedPath(result);
         VideoOverallProgress progress = m_overallProgress;
         progress.finished = true;
         progress.speed.reset();

@@ -2,16 +2,13 @@
 // queued job, and the end of a coordinated playlist run.
 #include "VideoDownloaderModel.h"
 
+#include "DownloadResult.h"
 #include "EngineTools.h"
 #include "QualityPresets.h"
 
 #include <algorithm>
 
-namespace {
-
-const QString cancelledText = QStringLiteral("Download cancelled.");
-
-} // namespace
+using DownloadResult::cancelledText;
 
 void VideoDownloaderModel::startNextDownload()
 {

@@ -6,10 +6,15 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QFile>
 
 #include <vector>
 
@@ -36,6 +41,176 @@ QString errnoText(const char *what, int error)
 
 } // namespace
 
+namespace {
+
+// What the keeper tells the program once the child has exec'd (error 0) or failed to.
+struct LaunchReport {
+    pid_t child = -1;
+    int error = 0;
+};
+
+// The signal the kernel sends the keeper when the thread that started it ends (with the program, for
+// a kill -9 too).
+constexpr int ProgramGoneSignal = SIGUSR2;
+
+// Everything below runs in forked copies of this multi-threaded program: only async-signal-safe calls,
+// no allocation, no locks.
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+ssize_t readAll(int fd, void *data, size_t size)
+{
+    char *bytes = static_cast<char *>(data);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+void resetSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+struct LaunchPlan {
+    const char *program;
+    char *const *argv;
+    const char *workingDirectory; // null: inherit
+    int outputFd;                 // write end of the output pipe, or -1 for /dev/null
+};
+
+// The child proper: its own process group, killed when its keeper goes, then the program.
+[[noreturn]] void execChild(const LaunchPlan &plan, pid_t keeper, int reportFd)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != keeper)
+        ::_exit(127);
+    ::setpgid(0, 0);
+    int error = 0;
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int sink = plan.outputFd >= 0 ? plan.outputFd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (input < 0 || sink < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(sink, STDOUT_FILENO) < 0
+        || ::dup2(sink, STDERR_FILENO) < 0)
+        error = errno;
+    if (!error && plan.workingDirectory && ::chdir(plan.workingDirectory) != 0)
+        error = errno;
+    if (!error) {
+        // Nothing of this program but the three standard streams reaches the child.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        resetSignals();
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(plan.program, plan.argv, environ);
+        error = errno;
+    }
+    writeAll(reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The keeper: a forked copy of this program that starts the child, waits for it and ends as it ended.
+// The kernel signals it when the program's starting thread ends, however the program ended; it then
+// kills the child's whole group, so no helper of the child outlives the program either. It stays
+// outside that group, so pausing the group never stops it.
+[[noreturn]] void runKeeper(const LaunchPlan &plan, pid_t program, int reportFd)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    ::sigaction(ProgramGoneSignal, &action, nullptr);
+    LaunchReport report;
+    ::prctl(PR_SET_PDEATHSIG, ProgramGoneSignal);
+    if (::getppid() != program) {
+        report.error = ECHILD;
+        writeAll(reportFd, &report, sizeof report);
+        ::_exit(127);
+    }
+    int childReport[2];
+    if (::pipe2(childReport, O_CLOEXEC) != 0) {
+        report.error = errno;
+        writeAll(reportFd, &report, sizeof report);
+        ::_exit(127);
+    }
+    const pid_t keeper = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0)
+        execChild(plan, keeper, childReport[1]);
+    ::close(childReport[1]);
+    if (plan.outputFd >= 0)
+        ::close(plan.outputFd);
+    if (child < 0) {
+        report.error = errno;
+        writeAll(reportFd, &report, sizeof report);
+        ::_exit(127);
+    }
+    ::setpgid(child, child);
+    int error = 0;
+    if (readAll(childReport[0], &error, sizeof error) != ssize_t(sizeof error))
+        error = 0; // closed on exec: the program runs
+    report.child = child;
+    report.error = error;
+    writeAll(reportFd, &report, sizeof report);
+    ::close_range(3, ~0U, 0);
+
+    sigset_t waited;
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGCHLD);
+    sigaddset(&waited, ProgramGoneSignal);
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            break;
+        siginfo_t info;
+        if (::sigwaitinfo(&waited, &info) == ProgramGoneSignal) {
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        // End the same way, without a core dump of this copy of the program.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const int signal = WTERMSIG(status);
+        ::sigaction(signal, &action, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::kill(::getpid(), signal);
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+} // namespace
+
 std::shared_ptr<ChildProcess> ChildProcess::start(const Options &options, QString *error)
 {
     auto fail = [&](const QString &reason) -> std::shared_ptr<ChildProcess> {
@@ -46,42 +221,23 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const Options &options, QStrin
     if (options.program.isEmpty())
         return fail(QStringLiteral("No program to start"));
 
-    int fds[2] = {-1, -1};
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    int output[2] = {-1, -1};
+    if (options.captureOutput && pipe2(output, O_CLOEXEC) != 0)
         return fail(errnoText("pipe", errno));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.captureOutput) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int code = errno;
+        if (output[0] >= 0) {
+            close(output[0]);
+            close(output[1]);
+        }
+        return fail(errnoText("pipe", code));
     }
-    const QByteArray workingDirectory = options.workingDirectory.toLocal8Bit();
-    if (!workingDirectory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so pause and cancel reach the helpers it starts (ffmpeg under yt-dlp).
-    // Signal mask and dispositions are reset: the child must not inherit what this program blocks.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
+    // Everything the forked copies need is prepared here: they may not allocate.
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(options.arguments.size() + 1);
-    argumentBytes.push_back(options.program.toLocal8Bit());
+    argumentBytes.push_back(QFile::encodeName(options.program));
     for (const QString &argument : options.arguments)
         argumentBytes.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;
@@ -89,21 +245,47 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const Options &options, QStrin
     for (QByteArray &bytes : argumentBytes)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
+    const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
+    const LaunchPlan plan{argv[0], argv.data(), workingDirectory.isEmpty() ? nullptr : workingDirectory.constData(),
+                          output[1]};
 
-    pid_t pid = -1;
-    const int spawnError = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(fds[1]);
-    if (spawnError != 0) {
-        close(fds[0]);
-        return fail(QStringLiteral("Could not start %1: %2")
-                        .arg(options.program, QString::fromLocal8Bit(strerror(spawnError))));
+    // No handler of this program may run in a forked copy before it has reset them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t program = getpid();
+    const pid_t keeper = fork();
+    if (keeper == 0)
+        runKeeper(plan, program, report[1]);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    close(report[1]);
+    if (output[1] >= 0)
+        close(output[1]);
+    if (keeper < 0) {
+        close(report[0]);
+        if (output[0] >= 0)
+            close(output[0]);
+        return fail(QStringLiteral("Could not start %1: %2").arg(options.program, QString::fromLocal8Bit(strerror(forkError))));
+    }
+
+    LaunchReport launched;
+    const bool reported = readAll(report[0], &launched, sizeof launched) == ssize_t(sizeof launched);
+    close(report[0]);
+    if (!reported || launched.error != 0 || launched.child <= 0) {
+        int status = 0;
+        while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (output[0] >= 0)
+            close(output[0]);
+        const int code = reported && launched.error != 0 ? launched.error : ECHILD;
+        return fail(QStringLiteral("Could not start %1: %2").arg(options.program, QString::fromLocal8Bit(strerror(code))));
     }
 
     std::shared_ptr<ChildProcess> process(new ChildProcess);
-    process->m_pid = pid;
-    process->m_outputFd = fds[0];
+    process->m_pid = launched.child;
+    process->m_keeper = keeper;
+    process->m_outputFd = output[0];
     return process;
 }
 
@@ -115,8 +297,11 @@ ChildProcess::~ChildProcess()
     {
         std::lock_guard lock(m_mutex);
         reaped = m_reaped;
-        if (!reaped && !exitedLocked())
-            ::kill(-m_pid, SIGKILL);
+        if (!reaped && !exitedLocked()) {
+            if (getpgid(m_pid) == m_pid)
+                ::kill(-m_pid, SIGKILL);
+            ::kill(m_pid, SIGKILL);
+        }
     }
     // Never leave a zombie behind.
     if (!reaped)
@@ -130,11 +315,11 @@ bool ChildProcess::exitedLocked()
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     // WNOWAIT: look without reaping, so the pid stays ours until waitForExit takes it.
-    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    while (waitid(P_PID, static_cast<id_t>(m_keeper), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
         if (errno != EINTR)
             return true;
     }
-    return info.si_pid == m_pid;
+    return info.si_pid == m_keeper;
 }
 
 bool ChildProcess::isRunning()
@@ -175,17 +360,19 @@ ChildProcess::ReadStatus ChildProcess::readOutput(QByteArray &out, int timeoutMs
     const int ready = poll(&descriptor, 1, timeoutMs);
     if (ready == 0 || (ready < 0 && errno == EINTR))
         return ReadStatus::Timeout;
-    if (ready < 0)
-        return ReadStatus::EndOfOutput;
+    if (ready < 0 || (descriptor.revents & POLLNVAL))
+        return ReadStatus::Failed;
     char buffer[65536];
     const ssize_t count = read(m_outputFd, buffer, sizeof buffer);
     if (count > 0) {
         out.append(buffer, count);
         return ReadStatus::Data;
     }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+    if (count == 0)
+        return ReadStatus::EndOfOutput;
+    if (errno == EINTR || errno == EAGAIN)
         return ReadStatus::Timeout;
-    return ReadStatus::EndOfOutput;
+    return ReadStatus::Failed;
 }
 
 ChildExit ChildProcess::waitForExit()
@@ -197,16 +384,16 @@ ChildExit ChildProcess::waitForExit()
     }
     // Wait without reaping and without the lock, so signals can still be sent meanwhile.
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (waitid(P_PID, static_cast<id_t>(m_keeper), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     std::lock_guard lock(m_mutex);
     if (!m_reaped) {
         int status = 0;
         pid_t result;
         do {
-            result = waitpid(m_pid, &status, 0);
+            result = waitpid(m_keeper, &status, 0);
         } while (result < 0 && errno == EINTR);
-        m_exit = result == m_pid ? decodeStatus(status) : ChildExit{true, 0, SIGKILL};
+        m_exit = result == m_keeper ? decodeStatus(status) : ChildExit{true, 0, SIGKILL};
         m_reaped = true;
     }
     return m_exit;
@@ -248,6 +435,35 @@ void LineSplitter::finish(const std::function<void(const QByteArray &)> &onLine)
     m_overflowing = false;
 }
 
+DrainEnd drainOutput(ChildProcess &process, const std::function<bool()> &shouldStop,
+                     const std::function<void(const QByteArray &)> &onData)
+{
+    QByteArray chunk;
+    bool exitedSeen = false;
+    for (;;) {
+        if (shouldStop && shouldStop())
+            return DrainEnd::Stopped;
+        chunk.clear();
+        switch (process.readOutput(chunk, 100)) {
+        case ChildProcess::ReadStatus::Data:
+            onData(chunk);
+            continue;
+        case ChildProcess::ReadStatus::EndOfOutput:
+            return DrainEnd::EndOfOutput;
+        case ChildProcess::ReadStatus::Failed:
+            process.signalGroup(SIGKILL);
+            return DrainEnd::ReadFailed;
+        case ChildProcess::ReadStatus::Timeout:
+            if (!process.isRunning()) {
+                if (exitedSeen)
+                    return DrainEnd::EndOfOutput;
+                exitedSeen = true;
+            }
+            continue;
+        }
+    }
+}
+
 ChildRunResult runChildProcess(const ChildProcess::Options &options,
                                const std::shared_ptr<VideoDownloadCancellation> &cancellation,
                                const std::function<void(const QString &)> &onLine)
@@ -265,24 +481,8 @@ ChildRunResult runChildProcess(const ChildProcess::Options &options,
         if (onLine)
             onLine(QString::fromUtf8(line));
     };
-    QByteArray chunk;
-    bool exitedSeen = false;
-    for (;;) {
-        chunk.clear();
-        const auto status = process->readOutput(chunk, 100);
-        if (status == ChildProcess::ReadStatus::Data) {
-            splitter.feed(chunk, deliver);
-            continue;
-        }
-        if (status == ChildProcess::ReadStatus::EndOfOutput)
-            break;
-        // Timeout: if the process is gone, a grandchild may still hold the pipe; drain once more and stop.
-        if (!process->isRunning()) {
-            if (exitedSeen)
-                break;
-            exitedSeen = true;
-        }
-    }
+    result.readFailed = drainOutput(*process, {}, [&](const QByteArray &chunk) { splitter.feed(chunk, deliver); })
+        == DrainEnd::ReadFailed;
     splitter.finish(deliver);
     result.exit = process->waitForExit();
     return result;

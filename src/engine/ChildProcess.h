@@ -19,9 +19,12 @@ struct ChildExit {
     bool succeeded() const { return !signaled && code == 0; }
 };
 
-// One child process started with posix_spawn, leading its own process group, with stdout and stderr
-// merged into one pipe. Every signal goes through this object, which refuses to signal a process it has
-// already reaped: once reaped, the pid may belong to somebody else.
+// One child process leading its own process group, with stdout and stderr merged into one pipe. It
+// never outlives the program: a small keeper (a forked copy of this program that only waits) starts it
+// and kills its whole group when the thread that called start() ends, which includes any end of the
+// program, kill -9 too. So the thread that starts a child must wait for it (waitForExit) before it
+// ends. Every signal goes through this object, which refuses to signal a process it has already
+// reaped: once reaped, the pid may belong to somebody else.
 class ChildProcess {
 public:
     struct Options {
@@ -31,7 +34,8 @@ public:
         bool captureOutput = true;   // false: stdout and stderr go to /dev/null
     };
 
-    enum class ReadStatus { Data, Timeout, EndOfOutput };
+    // Failed: poll or read on the pipe failed (not an interruption); the output is lost from there on.
+    enum class ReadStatus { Data, Timeout, EndOfOutput, Failed };
 
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
@@ -40,6 +44,7 @@ public:
     // Starts the program. On failure returns nullptr and, when asked, a readable reason.
     static std::shared_ptr<ChildProcess> start(const Options &options, QString *error = nullptr);
 
+    // The program's pid, which is also its process group's id.
     pid_t pid() const { return m_pid; }
 
     // True until the process has exited (a zombie counts as exited).
@@ -62,7 +67,8 @@ private:
     ChildProcess() = default;
     bool exitedLocked();
 
-    pid_t m_pid = -1;
+    pid_t m_pid = -1;    // the program
+    pid_t m_keeper = -1; // our direct child, which ends as the program ended
     int m_outputFd = -1;
     std::mutex m_mutex;
     bool m_reaped = false;
@@ -86,9 +92,19 @@ private:
 
 class VideoDownloadCancellation;
 
+enum class DrainEnd { EndOfOutput, Stopped, ReadFailed };
+
+// Reads the child's output to its end with a 100 ms poll, handing every chunk to onData, until
+// shouldStop() (asked before every wait) says so. A helper that outlives the child and keeps the pipe
+// open does not keep the read going: once the child has exited, one more wait drains what is left.
+// A failed read kills the child's whole group: nobody would read its output any more.
+DrainEnd drainOutput(ChildProcess &process, const std::function<bool()> &shouldStop,
+                     const std::function<void(const QByteArray &)> &onData);
+
 struct ChildRunResult {
     bool launched = false;
     QString launchError;
+    bool readFailed = false; // the output could not be read to its end; the group was killed
     ChildExit exit;
 };
 

@@ -1,5 +1,6 @@
 #include "DirectVideoTransfer.h"
 
+#include "DownloadResult.h"
 #include "FileCommit.h"
 #include "TransferMarkerLine.h"
 #include "VideoDownloadCancellation.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString cancelledText = QStringLiteral("Download cancelled.");
+using DownloadResult::cancelledText;
 const QString refusedText = QStringLiteral("The video server refused the download.");
 const QString timedOutText = QStringLiteral("The request timed out.");
 
@@ -287,7 +288,7 @@ void DirectVideoTransfer::commit()
                 return;
             }
             setOriginLink(target, m_origin);
-            m_result = QStringLiteral("SAVED:") + target;
+            m_result = DownloadResult::saved(target);
             return;
         }
         m_result = QStringLiteral("Too many files named “%1” in the download folder.").arg(QFileInfo(m_destination).fileName());

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "DirectVideoTransfer.h"
 #include "DownloadCommandLine.h"
+#include "DownloadResult.h"
 #include "DownloadRunOutput.h"
 #include "FileCommit.h"
 #include "MetadataProbe.h"
@@ -23,9 +24,8 @@
 
 namespace {
 
-const QString cancelledText = QStringLiteral("Download cancelled.");
+using DownloadResult::cancelledText;
 const QString noVerifiedFileText = QStringLiteral("Download did not produce a verified file. Please try again.");
-const QString savedPrefix = QStringLiteral("SAVED:");
 
 bool isCancelled(const DownloadRequest &request)
 {
@@ -73,24 +73,11 @@ public:
     {
         LineSplitter splitter;
         const auto handle = [this](const QByteArray &bytes) { handleLine(QString::fromUtf8(bytes)); };
-        QByteArray chunk;
-        bool exitedSeen = false;
-        while (!isCancelled(m_request) && !m_endText) {
-            chunk.clear();
-            const auto status = process.readOutput(chunk, 100);
-            if (status == ChildProcess::ReadStatus::Data) {
-                splitter.feed(chunk, handle);
-                continue;
-            }
-            if (status == ChildProcess::ReadStatus::EndOfOutput)
-                break;
-            // A helper that outlives yt-dlp may hold the pipe open: drain once more, then stop.
-            if (!process.isRunning()) {
-                if (exitedSeen)
-                    break;
-                exitedSeen = true;
-            }
-        }
+        const DrainEnd end = drainOutput(
+            process, [this] { return isCancelled(m_request) || m_endText; },
+            [&](const QByteArray &chunk) { splitter.feed(chunk, handle); });
+        if (end == DrainEnd::ReadFailed && !m_endText)
+            m_endText = fileReadErrorText;
         if (m_endText) {
             // The run is over: stop the child and everything it started before the folder goes.
             process.signalGroup(SIGKILL);
@@ -171,7 +158,7 @@ QString retryWithoutCookies(const DownloadRequest &request)
     nested.isPlayerClientRetry = false;
     nested.acceptsStreamEstimates = false;
     const QString result = runDownload(nested);
-    return result.startsWith(savedPrefix) || result == cancelledText ? result : publicRetryFailedText;
+    return DownloadResult::isSaved(result) || result == cancelledText ? result : publicRetryFailedText;
 }
 
 QString retryWithOtherClients(const DownloadRequest &request, const QString &failureText)
@@ -182,7 +169,7 @@ QString retryWithOtherClients(const DownloadRequest &request, const QString &fai
     nested.allowsPlayerClientRetry = false;
     nested.isPlayerClientRetry = true;
     const QString result = runDownload(nested);
-    if (result.startsWith(savedPrefix) || result == cancelledText)
+    if (DownloadResult::isSaved(result) || result == cancelledText)
         return result;
     return isLoginRequiredMessage(failureText) ? failureText : result;
 }
@@ -243,7 +230,7 @@ QString runDownload(const DownloadRequest &request)
     // With --ignore-errors a playlist run exits 1 when some items failed; the files it saved still count.
     const bool playlistRun = request.playlistItems || request.includesPlaylist;
     if (!run.committed().isEmpty() && !exit.signaled && (exit.code == 0 || (playlistRun && exit.code == 1)))
-        return savedPrefix + run.committed().last();
+        return DownloadResult::saved(run.committed().last());
 
     const QString failureText = run.failureText();
     if (run.committed().isEmpty() && isBrowserCookieAccessBlocked(request.sessionArguments, failureText))

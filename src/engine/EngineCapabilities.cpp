@@ -38,21 +38,13 @@ std::optional<QString> askForHelp(const QString &enginePath,
         cancellation->attachProcess(process);
     QByteArray output;
     QDeadlineTimer deadline(20000);
-    bool exitedSeen = false;
-    for (;;) {
-        if ((cancellation && cancellation->isCancelled()) || deadline.hasExpired()) {
-            process->signalGroup(SIGKILL);
-            process->waitForExit();
-            return std::nullopt;
-        }
-        const auto status = process->readOutput(output, 100);
-        if (status == ChildProcess::ReadStatus::EndOfOutput)
-            break;
-        if (status == ChildProcess::ReadStatus::Timeout && !process->isRunning()) {
-            if (exitedSeen)
-                break;
-            exitedSeen = true;
-        }
+    const DrainEnd end = drainOutput(
+        *process, [&] { return (cancellation && cancellation->isCancelled()) || deadline.hasExpired(); },
+        [&](const QByteArray &chunk) { output.append(chunk); });
+    if (end != DrainEnd::EndOfOutput) {
+        process->signalGroup(SIGKILL);
+        process->waitForExit();
+        return std::nullopt;
     }
     if (!process->waitForExit().succeeded() || (cancellation && cancellation->isCancelled()))
         return std::nullopt;

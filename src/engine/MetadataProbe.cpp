@@ -35,24 +35,6 @@ QList<QStringView> nonEmptyLines(QStringView text)
     return lines;
 }
 
-// All output of a child, read to its end; a grandchild that keeps the pipe open does not keep us here.
-QByteArray readToEnd(ChildProcess &process)
-{
-    QByteArray output;
-    bool exitedSeen = false;
-    for (;;) {
-        const auto status = process.readOutput(output, 100);
-        if (status == ChildProcess::ReadStatus::EndOfOutput)
-            break;
-        if (status == ChildProcess::ReadStatus::Timeout && !process.isRunning()) {
-            if (exitedSeen)
-                break;
-            exitedSeen = true;
-        }
-    }
-    return output;
-}
-
 bool isCancelled(const std::shared_ptr<VideoDownloadCancellation> &cancellation)
 {
     return cancellation && cancellation->isCancelled();
@@ -91,7 +73,8 @@ ProbeResult runMetadataProbe(const QString &enginePath, const QString &link, std
         return {std::nullopt, launchError};
     if (cancellation)
         cancellation->attachProcess(process);
-    const QByteArray output = readToEnd(*process);
+    QByteArray output;
+    drainOutput(*process, {}, [&](const QByteArray &chunk) { output.append(chunk); });
     const ChildExit exit = process->waitForExit();
     if (isCancelled(cancellation))
         return {};

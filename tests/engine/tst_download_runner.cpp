@@ -64,6 +64,7 @@ private slots:
     void moveFailureStopsTheRun();
     void cancelInTheMiddle();
     void cancelBeforeTheStart();
+    void unreadableOutputEndsTheRun();
     void cancelAnEngineThatNeverExits();
     void pauseHoldsTheWholeRun();
     void missingEngine();
@@ -276,6 +277,25 @@ void DownloadRunnerTest::cancelInTheMiddle()
     QCOMPARE(running.get(), QString("Download cancelled."));
     QVERIFY(clock.elapsed() < 3000);
     QVERIFY(liveGroupMembers(pid).isEmpty());
+    QCOMPARE(treeEntries(destination()), QStringList());
+}
+
+// A read error on the output pipe is not the end of the output: the run stops its child (which nobody
+// would drain any more) and reports the failed read.
+void DownloadRunnerTest::unreadableOutputEndsTheRun()
+{
+    FakeEngineSetup fake(scenario({QJsonObject{{"stdout", "PID {pid}"}}, QJsonObject{{"child", 60}},
+                                   write("first.mp4.part", 100), sleepFor(60)}));
+    DownloadRequest r = request();
+    auto running = std::async(std::launch::async, [&] { return runDownload(r); });
+    QVERIFY(m_recorder.waitForPrefix("PID "));
+    const pid_t pid = m_recorder.lines().first().mid(4).toInt();
+    QVERIFY(eventually([&] { return liveGroupMembers(pid).size() >= 2; }));
+    QVERIFY(tavrin::test::breakOutputPipe(pid));
+    if (running.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        r.cancellation->cancel(); // do not hang the suite: the assertion below fails
+    QCOMPARE(running.get(), QString("The file couldn’t be opened."));
+    QVERIFY(eventually([&] { return liveGroupMembers(pid).isEmpty(); }, 2000));
     QCOMPARE(treeEntries(destination()), QStringList());
 }
 

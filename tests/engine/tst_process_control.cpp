@@ -2,6 +2,7 @@
 #include "ProcessTable.h"
 #include "VideoDownloadCancellation.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -66,6 +67,8 @@ private slots:
     void runDeliversLinesAndExitStatus();
     void runEndsWhenGrandchildHoldsThePipe();
     void runIsCancelledFromAnotherThread();
+    void unreadableOutputKillsTheGroup();
+    void childrenEndWithTheThreadThatStartedThem();
     void launchFailureIsReported();
     void lineSplitting_data();
     void lineSplitting();
@@ -273,6 +276,49 @@ void ProcessControlTest::runIsCancelledFromAnotherThread()
     runner.join();
     QVERIFY(result.exit.signaled);
     QCOMPARE(liveCount(group), 0);
+}
+
+void ProcessControlTest::unreadableOutputKillsTheGroup()
+{
+    std::atomic<pid_t> group = 0;
+    ChildRunResult result;
+    std::thread runner([&] {
+        result = runChildProcess({"/bin/sh", {"-c", "echo $$; sleep 100 & sleep 100; wait"}, {}, true}, nullptr,
+                                 [&](const QString &line) { group = line.toInt(); });
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        if (group && liveCount(group))
+            ::kill(-group, SIGKILL);
+        if (runner.joinable())
+            runner.join();
+    });
+    QVERIFY(waitFor([&] { return group != 0 && liveCount(group) == 3; }));
+    QVERIFY(tavrin::test::breakOutputPipe(group));
+    // Nobody would drain the child's output any more: the run ends and takes the group with it.
+    QVERIFY(waitFor([&] { return liveCount(group) == 0; }, 3000));
+    runner.join();
+    group = 0;
+    QVERIFY(result.readFailed);
+    QVERIFY(result.exit.signaled);
+}
+
+// However the thread that started a child ends (with the program, for a kill -9 too), the child's
+// whole group ends with it, helpers included.
+void ProcessControlTest::childrenEndWithTheThreadThatStartedThem()
+{
+    std::shared_ptr<ChildProcess> process;
+    std::thread starter([&] { process = startTree(); });
+    starter.join();
+    QVERIFY(process);
+    const pid_t group = process->pid();
+    QVERIFY(waitFor([&] { return liveCount(group) == 0; }, 2000));
+    QVERIFY(process->waitForExit().signaled);
+
+    // A child started on a thread that is still there keeps running.
+    auto kept = startTree();
+    QVERIFY(kept);
+    QThread::msleep(300);
+    QCOMPARE(liveCount(kept->pid()), 3);
 }
 
 void ProcessControlTest::launchFailureIsReported()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -57,6 +58,33 @@ inline QList<pid_t> processesMentioning(const QString &text)
             found << pid;
     }
     return found;
+}
+
+// The target of a /proc fd link ("pipe:[1234]"), or empty.
+inline QByteArray descriptorTarget(const QString &link)
+{
+    char buffer[256];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+    return size > 0 ? QByteArray(buffer, size) : QByteArray();
+}
+
+// Makes this process's read end of the pipe that `child` writes its output into unreadable: a file
+// opened for writing only takes its descriptor, so the next read on it fails. False when the pipe was
+// not found.
+inline bool breakOutputPipe(pid_t child)
+{
+    const QByteArray pipe = descriptorTarget(QStringLiteral("/proc/%1/fd/1").arg(child));
+    if (!pipe.startsWith("pipe:"))
+        return false;
+    for (const QString &entry : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptorTarget("/proc/self/fd/" + entry) != pipe)
+            continue;
+        const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const bool replaced = writeOnly >= 0 && ::dup3(writeOnly, entry.toInt(), O_CLOEXEC) >= 0;
+        ::close(writeOnly);
+        return replaced;
+    }
+    return false;
 }
 
 } // namespace tavrin::test
