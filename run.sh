@@ -5,10 +5,7 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# Only the program and what it loads; ./test.sh builds the tests and benchmarks.
+cmake --build --preset app
 
-app=build/src/app/tavrin-video-downloader
-if [ -x "$app" ]; then
-  exec "$app" "$@"
-fi
-echo "Built the engine and its tests; the application window is not part of this build yet."
+exec build/src/app/tavrin-video-downloader "$@"

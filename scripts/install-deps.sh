@@ -24,6 +24,8 @@ packages=(
   # tests: fixture servers, X display with a tray host, fonts for every script
   libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick xdotool
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji dbus
+  # tests: the accessibility bus and a client that presses controls through it
+  at-spi2-core python3-pyatspi
   # benchmarks (curl is the direct transfer's yardstick)
   libbenchmark-dev curl
 )

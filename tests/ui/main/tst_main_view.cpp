@@ -143,7 +143,7 @@ private slots:
         QVERIFY(visible("queuePanelCard"));
         QCOMPARE(text("upNextHeading"), QString::fromUtf8("Up Next · 3"));
         QCOMPARE(text("elapsedText"), "1:02:05");
-        QCOMPARE(text("percentText"), model->overallProgress().percentText().value());
+        QCOMPARE(text("percentText"), "40.00%"); // 19.28 MB of 48.2 MB
         QCOMPARE(text("bytesText"), "19.3 MB of 48.2 MB downloaded");
         QCOMPARE(text("statusText"), "Downloading media…");
         QVERIFY(visible("rateBadge"));

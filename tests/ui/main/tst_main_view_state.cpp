@@ -106,8 +106,8 @@ private slots:
         QSignalSpy changed(&state, &VideoUnifiedProgressState::changed);
         state.setLanguage("de");
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(state.statusText(), localized("Paused", "de"));
-        QCOMPARE(state.bytesText(), "0.0 MB " + localized("of", "de") + " 10.0 MB " + localized("downloaded", "de"));
+        QCOMPARE(state.statusText(), "Pausiert");
+        QCOMPARE(state.bytesText(), "0.0 MB von 10.0 MB heruntergeladen");
     }
 
     // A model that goes away leaves the card empty instead of dangling.
