@@ -5,6 +5,7 @@
 #include "DesktopAppearance.h"
 #include "DownloaderAppDelegate.h"
 #include "QuitSignalWatcher.h"
+#include "RunningWork.h"
 #include "SettingsStore.h"
 #include "TextLookup.h"
 #include "VideoCloudAccount.h"
@@ -94,6 +95,10 @@ int TavrinVideoDownloaderApp::main(int argc, char **argv, const std::function<vo
         status = QApplication::exec();
         // The event loop also ends when the session manager ends the session: no download outlives it.
         app.delegate()->requestTermination(DownloaderAppDelegate::QuitReason::LogOut);
+        // However the program ends, each run, probe and warm-up is cancelled and its clean-up waited
+        // for before the application object goes.
+        if (!RunningWork::shared().cancelAllAndWait(std::chrono::seconds(5)))
+            qWarning("Some downloads were still cleaning up after 5 seconds.");
     }
     store.flush();
     SettingsStore::setInstance(nullptr);

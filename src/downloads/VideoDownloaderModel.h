@@ -462,7 +462,8 @@ private:
     std::optional<QString> signedInUserID() const;
     void refuseStart();
     static void runEngineWarmUp(const QString &enginePath, const QPointer<VideoDownloaderModel> &model,
-                                std::chrono::milliseconds watchdog);
+                                std::chrono::milliseconds watchdog,
+                                const std::shared_ptr<VideoDownloadCancellation> &cancellation);
     // A worker leaves its parent: it goes once no run of its own is in flight.
     void releaseWhenIdle();
     // History storage.

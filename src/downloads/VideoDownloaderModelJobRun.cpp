@@ -6,6 +6,7 @@
 #include "DownloadRunner.h"
 #include "MainThreadCall.h"
 #include "MetadataProbe.h"
+#include "RunningWork.h"
 #include "SettingsStore.h"
 #include "VideoLinks.h"
 #include "VideoSiteLinks.h"
@@ -82,7 +83,8 @@ void VideoDownloaderModel::runJob(const VideoSessionAccess &access, const VideoD
         });
     };
     ++m_runsInFlight;
-    std::thread([request = std::move(request), access, started, model]() mutable {
+    std::thread([request = std::move(request), access, started, model,
+                 registration = RunningWork::shared().add(cancellation)]() mutable {
         const QString result = runJobWithSessionArguments(std::move(request), access);
         postToMainThread(model, [result, started, access](VideoDownloaderModel &self) {
             --self.m_runsInFlight;

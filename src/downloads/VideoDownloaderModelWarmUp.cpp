@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "EngineTools.h"
 #include "MainThreadCall.h"
+#include "RunningWork.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -28,20 +29,24 @@ void VideoDownloaderModel::startEngineWarmUp()
         return; // a later call looks again
     m_engineWarmUpStarted = true;
     setWarmUpStatus(QStringLiteral("Warming up…"));
-    std::thread([engine = *engine, model = QPointer(this), watchdog = warmUpWatchdog] {
-        runEngineWarmUp(engine, model, watchdog);
+    const auto cancellation = std::make_shared<VideoDownloadCancellation>();
+    std::thread([engine = *engine, model = QPointer(this), watchdog = warmUpWatchdog, cancellation,
+                 registration = RunningWork::shared().add(cancellation)] {
+        runEngineWarmUp(engine, model, watchdog, cancellation);
     }).detach();
 }
 
 // Off the main thread. A launch that fails leaves the status as it is; a run that outlasts the watchdog
 // is killed, with its whole process group, and counts as unavailable.
 void VideoDownloaderModel::runEngineWarmUp(const QString &enginePath, const QPointer<VideoDownloaderModel> &model,
-                                           std::chrono::milliseconds watchdog)
+                                           std::chrono::milliseconds watchdog,
+                                           const std::shared_ptr<VideoDownloadCancellation> &cancellation)
 {
+    if (cancellation->isCancelled())
+        return;
     const auto process = ChildProcess::start({enginePath, {QStringLiteral("--ignore-config"), QStringLiteral("--version")}, {}, false});
     if (!process)
         return;
-    const auto cancellation = std::make_shared<VideoDownloadCancellation>();
     cancellation->attachProcess(process);
 
     std::mutex lock;

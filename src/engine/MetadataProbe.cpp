@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "FormatSizeEstimate.h"
+#include "RunningWork.h"
 #include "TransferMarkerLine.h"
 #include "VideoDownloadCancellation.h"
 #include "VideoSessionAccess.h"
@@ -66,17 +67,19 @@ ProbeResult runMetadataProbe(const QString &enginePath, const QString &link, std
 {
     if (isCancelled(cancellation))
         return {};
+    // A probe handed no handle still gets one, so that the end of the program can stop it.
+    const auto handle = cancellation ? cancellation : std::make_shared<VideoDownloadCancellation>();
+    const RunningWork::Registration registration = RunningWork::shared().add(handle);
     QString launchError;
     auto process = ChildProcess::start(
         {enginePath, probeArguments(link, playlistItem, flatPlaylist, sessionArguments), {}, true}, &launchError);
     if (!process)
         return {std::nullopt, launchError};
-    if (cancellation)
-        cancellation->attachProcess(process);
+    handle->attachProcess(process);
     QByteArray output;
     drainOutput(*process, {}, [&](const QByteArray &chunk) { output.append(chunk); });
     const ChildExit exit = process->waitForExit();
-    if (isCancelled(cancellation))
+    if (isCancelled(handle))
         return {};
 
     const QString text = QString::fromUtf8(output);

@@ -24,74 +24,114 @@ Q_IMPORT_QML_PLUGIN(Tavrin_AppPlugin)
 
 using namespace tavrin::test;
 
+namespace {
+
+// The program (this binary with --download-child) set to download `link` into `folder`.
+void startProgram(QProcess &program, const TestEnvironment &environment, const QString &link, const QString &folder,
+                  bool fake)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (fake) {
+        QFile scenario(environment.path("scenario.json"));
+        scenario.open(QIODevice::WriteOnly);
+        // Many fragments: removing the transfer folder takes a while, and must still be done before the
+        // program ends.
+        scenario.write(R"({"steps": [{"child": 60}, {"files": 20000}, {"sleep": 60}]})");
+        env.insert("TAVRIN_YT_DLP", TestEnvironment::fakeYtDlp());
+        env.insert("FAKE_YTDLP_SCENARIO", scenario.fileName());
+    } else {
+        env.remove("TAVRIN_YT_DLP");
+    }
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {"--download-child", link, folder});
+}
+
+// The process group that the run's engine leads, once it is there; 0 after the time-out.
+pid_t engineGroup(const QProcess &program, const QString &folder)
+{
+    pid_t group = 0;
+    QDeadlineTimer deadline(20'000);
+    while (!group && !deadline.hasExpired()) {
+        for (const pid_t pid : processesMentioning(folder))
+            if (pid != program.processId() && ::getpgid(pid) == pid)
+                group = pid;
+        QTest::qWait(50);
+    }
+    return group;
+}
+
+// The hidden transfer-time entries of a download folder: transfer folders and partial files.
+QStringList transferLeftovers(const QString &folder)
+{
+    return QDir(folder).entryList({".tavrin-transfer-*", ".*.partial-*"},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
 class TestAppQuit : public QObject {
     Q_OBJECT
 
 private slots:
     void sigtermDuringADownload_data();
     void sigtermDuringADownload();
+    void killedProgramTakesItsDownloadAlong();
 };
 
 void TestAppQuit::sigtermDuringADownload_data()
 {
-    QTest::addColumn<bool>("real");
+    QTest::addColumn<QString>("kind");
     // The installed yt-dlp fetching a slowly served HLS video from the loopback server.
-    QTest::newRow("yt-dlp") << true;
+    QTest::newRow("yt-dlp") << "yt-dlp";
     // The fake engine with a helper in its group; neither writes anything, so neither would notice
     // the program's end by itself: only the program's own cancel can end them.
-    QTest::newRow("silent run with a helper") << false;
+    QTest::newRow("silent run with a helper") << "fake";
+    // A direct media link, fetched without yt-dlp into a hidden partial file.
+    QTest::newRow("direct link") << "direct";
 }
 
 void TestAppQuit::sigtermDuringADownload()
 {
-    QFETCH(bool, real);
-    if (real && TestEnvironment::realYtDlp().isEmpty())
+    QFETCH(QString, kind);
+    if (kind == "yt-dlp" && TestEnvironment::realYtDlp().isEmpty())
         QSKIP("yt-dlp is not installed");
     TestEnvironment environment;
     FixtureServer server;
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     // Served a few bytes at a time: the run is still going when the signal comes.
-    const QString link = real ? server.url("/slow/media/hls/master.m3u8") : QStringLiteral("https://example.com/watch?v=term");
+    const QString link = kind == "yt-dlp"  ? server.url("/slow/media/hls/master.m3u8")
+                         : kind == "fake" ? QStringLiteral("https://example.com/watch?v=term")
+                                          : server.url("/slow/media/clip.mp4?chunk=256&interval_ms=100");
     const QString folder = environment.path("Downloads");
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (real) {
-        env.remove("TAVRIN_YT_DLP");
-    } else {
-        QFile scenario(environment.path("scenario.json"));
-        QVERIFY(scenario.open(QIODevice::WriteOnly));
-        scenario.write(R"({"steps": [{"child": 60}, {"sleep": 60}]})");
-        env.insert("TAVRIN_YT_DLP", TestEnvironment::fakeYtDlp());
-        env.insert("FAKE_YTDLP_SCENARIO", scenario.fileName());
-    }
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(), {"--download-child", link, folder});
+    startProgram(program, environment, link, folder, kind == "fake");
     QVERIFY(program.waitForStarted());
-
-    // The run: yt-dlp leads a process group of its own.
     pid_t group = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const pid_t pid : processesMentioning(folder))
-                if (pid != program.processId() && ::getpgid(pid) == pid)
-                    group = pid;
-            return group != 0;
-        }(),
-        20'000);
     // Whatever happens below, nothing started here outlives the test.
     const auto cleanUp = qScopeGuard([&] {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(3000);
         }
-        if (!liveGroupMembers(group).isEmpty())
+        if (group && !liveGroupMembers(group).isEmpty())
             ::kill(-group, SIGKILL);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(liveGroupMembers(group).size() >= (real ? 1 : 2), 10'000);
+    if (kind == "direct") {
+        QTRY_VERIFY_WITH_TIMEOUT(!transferLeftovers(folder).isEmpty(), 20'000);
+    } else {
+        group = engineGroup(program, folder);
+        QVERIFY(group);
+        QTRY_VERIFY_WITH_TIMEOUT(liveGroupMembers(group).size() >= (kind == "fake" ? 2 : 1), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!transferLeftovers(folder).isEmpty(), 10'000);
+        if (kind == "fake") {
+            const QString transfer = folder + u'/' + transferLeftovers(folder).first();
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(transfer).count() >= 20000, 20'000);
+        }
+    }
     QTest::qWait(300);
     QCOMPARE(program.state(), QProcess::Running);
 
@@ -99,11 +139,50 @@ void TestAppQuit::sigtermDuringADownload()
     QVERIFY2(program.waitForFinished(5000), "the program did not end within 5 seconds");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(liveGroupMembers(group).isEmpty(), "a process of the download's group survived", 2000);
+    if (group)
+        QTRY_VERIFY2_WITH_TIMEOUT(liveGroupMembers(group).isEmpty(), "a process of the download's group survived", 2000);
+    // The run cleaned up before the program ended: no transfer folder, no partial file.
+    QCOMPARE(transferLeftovers(folder), QStringList());
 
     QFile settings(environment.path(".config/Tavrin Video Downloader/settings.json"));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY(settings.readAll().contains(folder.toUtf8()));
+}
+
+// kill -9 gives the program no chance to cancel anything: its running yt-dlp, stalled on a server
+// that sends nothing more, still ends with it.
+void TestAppQuit::killedProgramTakesItsDownloadAlong()
+{
+    if (TestEnvironment::realYtDlp().isEmpty())
+        QSKIP("yt-dlp is not installed");
+    TestEnvironment environment;
+    FixtureServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString folder = environment.path("Downloads");
+    QProcess program;
+    startProgram(program, environment, server.url("/stall?after=4000"), folder, false);
+    QVERIFY(program.waitForStarted());
+    pid_t group = 0;
+    const auto cleanUp = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+        if (group && !liveGroupMembers(group).isEmpty())
+            ::kill(-group, SIGKILL);
+        server.stop();
+    });
+    group = engineGroup(program, folder);
+    QVERIFY(group);
+    // Stalled inside the transfer: the first bytes are in the transfer folder.
+    QTRY_VERIFY_WITH_TIMEOUT(!transferLeftovers(folder).isEmpty(), 20'000);
+    QTest::qWait(500);
+    QVERIFY(!liveGroupMembers(group).isEmpty());
+
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(3000));
+    QTRY_VERIFY2_WITH_TIMEOUT(liveGroupMembers(group).isEmpty(), "the engine outlived the killed program", 2000);
 }
 
 int main(int argc, char **argv)

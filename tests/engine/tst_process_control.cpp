@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "ProcessTable.h"
+#include "RunningWork.h"
 #include "VideoDownloadCancellation.h"
 
 #include <QScopeGuard>
@@ -70,6 +71,7 @@ private slots:
     void unreadableOutputKillsTheGroup();
     void childrenEndWithTheThreadThatStartedThem();
     void launchFailureIsReported();
+    void runningWorkIsCancelledAndWaitedFor();
     void lineSplitting_data();
     void lineSplitting();
 };
@@ -329,6 +331,44 @@ void ProcessControlTest::launchFailureIsReported()
     QString error;
     QVERIFY(!ChildProcess::start({}, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void ProcessControlTest::runningWorkIsCancelledAndWaitedFor()
+{
+    RunningWork work;
+    // Two runs that clean up for a while once cancelled, and one that never lets go.
+    std::atomic<int> cleanedUp = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        auto handle = std::make_shared<VideoDownloadCancellation>();
+        threads.emplace_back([handle, &cleanedUp, registration = work.add(handle)] {
+            while (!handle->isCancelled())
+                QThread::msleep(10);
+            QThread::msleep(200);
+            ++cleanedUp;
+        });
+    }
+    QCOMPARE(work.count(), std::size_t(2));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(work.cancelAllAndWait(std::chrono::seconds(5)));
+    QCOMPARE(cleanedUp.load(), 2); // every clean-up ended before the wait did
+    QCOMPARE(work.count(), std::size_t(0));
+    QVERIFY(clock.elapsed() < 2000);
+
+    // Work that starts while the program ends is cancelled at once.
+    auto late = std::make_shared<VideoDownloadCancellation>();
+    {
+        const RunningWork::Registration registration = work.add(late);
+        QVERIFY(late->isCancelled());
+        // The wait is bounded: a registration that stays is reported, not waited for forever.
+        clock.restart();
+        QVERIFY(!work.cancelAllAndWait(std::chrono::milliseconds(300)));
+        QVERIFY(clock.elapsed() < 1500);
+    }
+    QCOMPARE(work.count(), std::size_t(0));
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 void ProcessControlTest::lineSplitting_data()
