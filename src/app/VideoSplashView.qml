@@ -42,7 +42,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             Accessible.ignored: true
         }
-        Text {
+        VideoLabel {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Tavrin Video Downloader"
             color: Theme.primaryLabel

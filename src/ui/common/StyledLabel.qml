@@ -41,7 +41,7 @@ Item {
             radius: face.radius
             visible: face.prominent
         }
-        Text {
+        VideoLabel {
             id: text
             anchors.centerIn: parent
             width: Math.min(implicitWidth, face.width - 20)

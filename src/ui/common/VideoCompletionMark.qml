@@ -21,7 +21,7 @@ Item {
         color: mark.completed ? "#34c759" : "transparent"
         border.width: 1.5
         border.color: "#34c759"
-        Text {
+        VideoLabel {
             anchors.centerIn: parent
             text: "✓"
             color: mark.completed ? "white" : "#34c759"

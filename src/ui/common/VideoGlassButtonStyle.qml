@@ -3,6 +3,7 @@ import QtQuick.Templates as T
 import Tavrin.Common
 
 // A button in the glass style; `prominent` gives the accent face for the main action of a view.
+// A screen reader's Press runs what a click runs (Qt Quick's own answer to it does nothing).
 T.Button {
     id: control
     property real radius: 10
@@ -23,4 +24,5 @@ T.Button {
         enabled: control.enabled
     }
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
 }

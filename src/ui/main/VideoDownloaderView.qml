@@ -74,7 +74,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 6
                         spacing: 8
-                        Text {
+                        VideoLabel {
                             width: parent.width - loadButton.width - dismissButton.width - 2 * parent.spacing
                             anchors.verticalCenter: parent.verticalCenter
                             horizontalAlignment: Text.AlignLeft
@@ -159,16 +159,10 @@ Item {
     }
 
     // "Already Downloaded": shown while the model holds a duplicate's file; any way of closing clears it.
-    Dialog {
+    VideoDialog {
         id: duplicateDialog
         objectName: "duplicateDialog"
         width: Math.min(view.width - 80, 420)
-        palette.window: Theme.raisedBackground
-        palette.windowText: Theme.primaryLabel
-        palette.base: Theme.baseBackground
-        palette.text: Theme.primaryLabel
-        anchors.centerIn: parent
-        modal: true
         title: Texts.localized("Already Downloaded", view.uiLanguage)
         visible: view.downloader && view.downloader.duplicatePrompt.toString() !== ""
         onClosed: viewState.dismissDuplicatePrompt()
@@ -197,26 +191,33 @@ Item {
         }
     }
 
-    // The first pending issue; closing it dismisses it, and the next one follows.
-    Dialog {
+    // The first pending issue; closing it dismisses it, and the next one follows. A long message (an
+    // engine's output, a long link) scrolls inside the alert, which stays within the window.
+    VideoDialog {
         id: issueAlert
         objectName: "issueAlert"
-        palette.window: Theme.raisedBackground
-        palette.windowText: Theme.primaryLabel
-        palette.base: Theme.baseBackground
-        palette.text: Theme.primaryLabel
-        anchors.centerIn: parent
         width: Math.min(view.width - 80, 420)
-        modal: true
         readonly property var issue: view.downloader && view.downloader.issues.length > 0 ? view.downloader.issues[0] : null
         visible: issue !== null
         title: issue ? Texts.localized(issue.title, view.uiLanguage) : ""
-        Text {
+        Flickable {
+            id: issueScroll
+            objectName: "issueMessageScroll"
             width: issueAlert.availableWidth
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            text: issueAlert.issue ? Texts.localized(issueAlert.issue.message, view.uiLanguage) : ""
-            color: Theme.primaryLabel
+            implicitHeight: Math.min(issueMessage.implicitHeight, Math.max(60, view.height - 220))
+            contentHeight: issueMessage.implicitHeight
+            clip: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: issueScroll.contentHeight > issueScroll.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            VideoLabel {
+                id: issueMessage
+                objectName: "issueMessage"
+                width: issueScroll.width
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                text: issueAlert.issue ? Texts.localized(issueAlert.issue.message, view.uiLanguage) : ""
+                color: Theme.primaryLabel
+            }
         }
         footer: DialogButtonBox {
             VideoPlainButton {

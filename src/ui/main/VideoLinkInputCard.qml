@@ -18,7 +18,7 @@ Column {
 
     spacing: 8
 
-    Text {
+    VideoLabel {
         text: Texts.localized("Video Link", card.lang)
         color: Theme.primaryLabel
         font.pixelSize: 15
@@ -44,7 +44,7 @@ Column {
             anchors.rightMargin: 10
             spacing: 9
 
-            Text {
+            VideoLabel {
                 id: linkGlyph
                 anchors.verticalCenter: parent.verticalCenter
                 text: "⛓"

@@ -22,13 +22,13 @@ VideoControlFlow {
             id: formatGroup
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Text {
+            VideoLabel {
                 text: Texts.localized("Format", row.lang)
                 color: Theme.primaryLabel
                 font.pixelSize: 13
             }
             // The format menu comes with its own view; until then the chosen preset is shown.
-            Text {
+            VideoLabel {
                 objectName: "formatButton"
                 text: row.downloader ? row.viewState.formatName(row.downloader.format) : ""
                 color: Theme.accent
@@ -41,7 +41,7 @@ VideoControlFlow {
         visible: heightNote.text !== ""
         implicitWidth: heightNote.implicitWidth
         implicitHeight: 28
-        Text {
+        VideoLabel {
             id: heightNote
             objectName: "maximumHeightNote"
             anchors.verticalCenter: parent.verticalCenter
@@ -50,22 +50,18 @@ VideoControlFlow {
             font.pixelSize: 11
         }
     }
-    CheckBox {
+    VideoCheckBox {
         objectName: "embedSubtitlesToggle"
         implicitHeight: 28
         text: Texts.localized("Embed Subtitles", row.lang)
         checked: row.downloader ? row.downloader.embedsSubtitles : false
         onToggled: row.downloader.embedsSubtitles = checked
         enabled: !row.viewState.isAudioFormat
-        palette.windowText: Theme.primaryLabel
-        palette.base: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.06)
-        palette.text: Theme.primaryLabel
-        palette.mid: Theme.secondaryLabel
         ToolTip.text: Texts.localized("Embed available subtitles in video downloads", row.lang)
         ToolTip.visible: hovered
         ToolTip.delay: 600
     }
-    CheckBox {
+    VideoCheckBox {
         id: clipToggle
         objectName: "clipToggle"
         implicitHeight: 28
@@ -76,10 +72,6 @@ VideoControlFlow {
         checked: row.downloader ? row.downloader.clipsVideo : false
         onToggled: row.downloader.clipsVideo = checked
         enabled: row.downloader !== null && !row.downloader.previewIsPlaylist
-        palette.windowText: Theme.primaryLabel
-        palette.base: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.06)
-        palette.text: Theme.primaryLabel
-        palette.mid: Theme.secondaryLabel
         leftPadding: 8
         rightPadding: 8
         background: Rectangle {

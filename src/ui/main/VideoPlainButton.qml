@@ -4,6 +4,7 @@ import Tavrin.Common
 
 // A text button of the window's default look on the glass: a faint rounded fill, red text for a
 // destructive action, dimmed when disabled. `borderless` drops the fill (icon-like buttons in rows).
+// A screen reader's Press runs what a click runs (Qt Quick's own answer to it does nothing).
 Button {
     id: control
     property bool destructive: false
@@ -16,7 +17,7 @@ Button {
     bottomPadding: 0
     font.pixelSize: 13
     opacity: enabled ? 1 : 0.45
-    contentItem: Text {
+    contentItem: VideoLabel {
         text: control.text
         font: control.font
         color: control.destructive ? "#ff5f57" : (control.borderless ? Theme.secondaryLabel : Theme.primaryLabel)
@@ -33,4 +34,5 @@ Button {
         border.color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.12)
     }
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
 }

@@ -40,13 +40,13 @@ Column {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Text {
+                    VideoLabel {
                         text: "⬇"
                         color: Theme.primaryLabel
                         font.pixelSize: 15
                         Accessible.ignored: true
                     }
-                    Text {
+                    VideoLabel {
                         text: Texts.localized("Active Download", panel.lang)
                         color: Theme.primaryLabel
                         font.pixelSize: 15
@@ -95,7 +95,7 @@ Column {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    Text {
+                    VideoLabel {
                         objectName: "activeJobTitle"
                         width: Math.min(implicitWidth, parent.width - (bars.visible ? bars.width + parent.spacing : 0))
                         elide: Text.ElideRight
@@ -121,12 +121,12 @@ Column {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    Text {
+                    VideoLabel {
                         text: panel.viewState.activeFormatName
                         color: Theme.primaryLabel
                         font.pixelSize: 11
                     }
-                    Text {
+                    VideoLabel {
                         objectName: "elapsedText"
                         text: panel.viewState.elapsedText
                         color: Theme.secondaryLabel
@@ -151,7 +151,7 @@ Column {
                 color: Theme.secondaryLabel
                 opacity: 0.3
             }
-            Text {
+            VideoLabel {
                 objectName: "upNextHeading"
                 visible: queueList.count > 0
                 width: parent.width
@@ -190,7 +190,7 @@ Column {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text {
+                        VideoLabel {
                             width: parent.width
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignLeft
@@ -199,7 +199,7 @@ Column {
                             font.pixelSize: 14
                             font.weight: Font.Medium
                         }
-                        Text {
+                        VideoLabel {
                             width: parent.width
                             elide: Text.ElideMiddle
                             horizontalAlignment: Text.AlignLeft
@@ -208,11 +208,13 @@ Column {
                             font.pixelSize: 11
                         }
                         HoverHandler { id: sourceHover }
-                        ToolTip.text: queuedRow.source
-                        ToolTip.visible: sourceHover.hovered
-                        ToolTip.delay: 600
+                        VideoToolTip {
+                            text: queuedRow.source
+                            visible: sourceHover.hovered
+                            delay: 600
+                        }
                     }
-                    Text {
+                    VideoLabel {
                         id: formatLabel
                         anchors.right: removeButton.left
                         anchors.rightMargin: 8

@@ -32,7 +32,7 @@ Column {
                 completed: true
                 reduceMotion: card.reduceMotion
             }
-            Text {
+            VideoLabel {
                 id: percent
                 objectName: "percentText"
                 anchors.verticalCenter: parent.verticalCenter
@@ -47,28 +47,39 @@ Column {
             visible: progress.showsRate
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: rateLabel.implicitWidth + 16
-            height: rateLabel.implicitHeight + 6
+            width: rateRow.implicitWidth + 16
+            height: rateRow.implicitHeight + 6
             radius: height / 2
             color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.1)
-            Text {
-                id: rateLabel
+            Row {
+                id: rateRow
                 anchors.centerIn: parent
-                text: "<font color='" + Theme.accent + "'>⚡</font> " + progress.rateText
-                textFormat: Text.StyledText
-                color: Theme.primaryLabel
-                font.pixelSize: 11
+                spacing: 4
+                VideoLabel {
+                    text: "⚡"
+                    color: Theme.accent
+                    font.pixelSize: 11
+                    Accessible.ignored: true
+                }
+                VideoLabel {
+                    id: rateLabel
+                    objectName: "rateText"
+                    text: progress.rateText
+                    color: Theme.primaryLabel
+                    font.pixelSize: 11
+                }
             }
         }
     }
 
-    Item {
+    // Read by screen readers as a progress bar with its value in percent.
+    VideoProgressTrack {
         objectName: "progressBar"
         width: parent.width
         height: 7
-        Accessible.role: Accessible.ProgressBar
-        Accessible.name: Texts.localized("Overall download progress", Texts.language)
-        Accessible.description: progress.hasFraction ? progress.percentText : "Total size unavailable"
+        value: progress.hasFraction ? Math.round(progress.fraction * 1000) / 10 : 0
+        accessibleName: Texts.localized("Overall download progress", Texts.language)
+        accessibleDescription: progress.hasFraction ? progress.percentText : "Total size unavailable"
         Rectangle {
             anchors.fill: parent
             radius: height / 2
@@ -100,7 +111,7 @@ Column {
     Item {
         width: parent.width
         height: bytesLabel.implicitHeight
-        Text {
+        VideoLabel {
             id: bytesLabel
             objectName: "bytesText"
             anchors.left: parent.left
@@ -108,7 +119,7 @@ Column {
             color: Theme.secondaryLabel
             font.pixelSize: 11
         }
-        Text {
+        VideoLabel {
             objectName: "statusText"
             anchors.right: parent.right
             width: Math.max(0, parent.width - bytesLabel.implicitWidth - 8)

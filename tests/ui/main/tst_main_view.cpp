@@ -1,6 +1,7 @@
 // The main window's view loaded offscreen over a real model in the states a user sees: clicks and keys
 // reach the model, the texts follow it, and no QML warning is printed. Also writes the screenshots.
 #include "DownloadModelStates.h"
+#include "FixtureServer.h"
 #include "QmlViewHarness.h"
 #include "VideoDownloaderModel.h"
 
@@ -55,6 +56,34 @@ class MainViewTest : public QObject {
         return item && item->isVisible();
     }
     bool enabled(const QString &name) const { return harness->find(name)->isEnabled(); }
+
+    // Every item of the window, popups included (they live in the window's overlay).
+    QList<QQuickItem *> allItems() const
+    {
+        QList<QQuickItem *> items{harness->window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items.append(items[i]->childItems());
+        return items;
+    }
+    static bool isOneOf(const QObject *object, const QStringList &types)
+    {
+        for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
+            for (const QString &type : types)
+                if (QString::fromLatin1(meta->className()).startsWith(type + "_QML"))
+                    return true;
+        return false;
+    }
+    static QAccessibleInterface *findAccessible(QAccessibleInterface *node, QAccessible::Role role, const QString &name)
+    {
+        if (!node)
+            return nullptr;
+        if (node->role() == role && node->text(QAccessible::Name) == name)
+            return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *found = findAccessible(node->child(i), role, name))
+                return found;
+        return nullptr;
+    }
 
 private slots:
     void initTestCase() { qputenv("TAVRIN_REDUCE_MOTION", "1"); }
@@ -274,6 +303,146 @@ private slots:
         QTest::keyClick(harness->window.get(), Qt::Key_Escape);
         QTRY_VERIFY(model->issues().isEmpty());
         QTRY_VERIFY(!visible("issueOkButton"));
+    }
+
+    // A screen reader's Press (and Toggle on a check box) does exactly what one click does: once, and
+    // nothing on a disabled control.
+    void accessibilityActionsAct_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<ModelState>("state");
+        QTest::newRow("Add to Queue") << "downloadButton" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("Pause") << "pauseButton" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("Resume") << "pauseButton" << QAccessibleActionInterface::pressAction() << ModelState::paused;
+        QTest::newRow("Stop") << "stopButton" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("Stop All") << "stopAllButton" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("remove a queued job") << "removeQueuedJob1" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("Clear") << "clearLinkButton" << QAccessibleActionInterface::pressAction() << ModelState::running;
+        QTest::newRow("Embed Subtitles toggled") << "embedSubtitlesToggle" << QAccessibleActionInterface::toggleAction() << ModelState::idle;
+        QTest::newRow("Embed Subtitles pressed") << "embedSubtitlesToggle" << QAccessibleActionInterface::pressAction() << ModelState::idle;
+        QTest::newRow("Clip / Trim toggled") << "clipToggle" << QAccessibleActionInterface::toggleAction() << ModelState::idle;
+        QTest::newRow("disabled Pause") << "pauseButton" << QAccessibleActionInterface::pressAction() << ModelState::cancelling;
+        QTest::newRow("issue OK") << "issueOkButton" << QAccessibleActionInterface::pressAction() << ModelState::idle;
+    }
+    void accessibilityActionsAct()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QFETCH(ModelState, state);
+        QVERIFY(show(state));
+        model->setUrl("https://videos.example.com/watch/another");
+        model->presentIssue("Invalid Video Link", "Enter a complete HTTP or HTTPS video link.");
+        QTRY_VERIFY(visible("issueOkButton"));
+        const bool wasPaused = model->paused();
+        const bool subtitles = model->embedsSubtitles();
+        const bool clips = model->clipsVideo();
+        const QUuid second = model->queue().value(1).id;
+
+        QAccessibleInterface *target = QAccessible::queryAccessibleInterface(harness->find(control));
+        QVERIFY(target && target->actionInterface());
+        QVERIFY(target->actionInterface()->actionNames().contains(action));
+        target->actionInterface()->doAction(action);
+        harness->settle();
+
+        if (control == "downloadButton")
+            QCOMPARE(model->queue().size(), 4);
+        else if (control == "pauseButton")
+            QCOMPARE(model->paused(), state == ModelState::cancelling ? wasPaused : !wasPaused);
+        else if (control == "stopButton")
+            QVERIFY(model->isCancelling());
+        else if (control == "stopAllButton")
+            QVERIFY(model->queue().isEmpty());
+        else if (control == "removeQueuedJob1")
+            QVERIFY(model->queue().size() == 2 && model->queue().at(1).id != second);
+        else if (control == "clearLinkButton")
+            QCOMPARE(model->url(), QString());
+        else if (control == "embedSubtitlesToggle")
+            QCOMPARE(model->embedsSubtitles(), !subtitles);
+        else if (control == "clipToggle")
+            QCOMPARE(model->clipsVideo(), !clips);
+        else if (control == "issueOkButton")
+            QTRY_VERIFY(model->issues().isEmpty());
+        else
+            QFAIL("no expectation for this control");
+    }
+
+    // The controls come from the shared components, which answer screen readers; the progress bar
+    // gives its value, and the alert its message.
+    void accessibleView()
+    {
+        QVERIFY(show(ModelState::running));
+        model->presentIssue("Download Failed", "The server closed the connection.");
+        QTRY_VERIFY(visible("issueOkButton"));
+        for (QQuickItem *item : allItems())
+            if (item->inherits("QQuickAbstractButton"))
+                QVERIFY2(isOneOf(item, {"VideoPlainButton", "VideoGlassButtonStyle", "VideoCheckBox"}),
+                         qPrintable(QStringLiteral("%1 (%2) is not a shared control")
+                                        .arg(item->objectName(), item->metaObject()->className())));
+
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(harness->find("progressBar"));
+        QVERIFY(bar && bar->valueInterface());
+        QCOMPARE(bar->valueInterface()->currentValue().toDouble(), 40.0);
+        QCOMPARE(bar->valueInterface()->maximumValue().toDouble(), 100.0);
+
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(harness->window.get());
+        QVERIFY(findAccessible(window, QAccessible::StaticText, "The server closed the connection."));
+        QVERIFY(findAccessible(window, QAccessible::StaticText, "Big Buck Bunny — trailer in 1080p"));
+    }
+
+    // Titles, links and messages from outside are shown as they are, never read as markup: an image
+    // tag in them fetches nothing, and every text item of the window is plain text.
+    void outsideTextIsPlainText()
+    {
+        FixtureServer server(FixtureServer::Content::None);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QString hostile = QStringLiteral("<img src=\"%1\"><b>bold</b>").arg(server.url("/fetched.png"));
+        QVERIFY(show(ModelState::running));
+        model->setActiveJob(sampleJob("Clip " + hostile, "https://videos.example.com/watch/a", "1080p MP4"));
+        model->setQueue({sampleJob(hostile, "https://videos.example.com/" + hostile, "1080p MP4")});
+        model->setTransferLabel(hostile);
+        model->presentIssue("Download Failed", "ERROR: " + hostile);
+        QTRY_VERIFY(visible("issueOkButton"));
+        // The queued row's link shows in a tooltip on hover.
+        QQuickItem *row = harness->find("queuedJob0");
+        QTest::mouseMove(harness->window.get(), row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+        QTest::qWait(1200);
+        QCOMPARE(server.requests().size(), 0);
+
+        QCOMPARE(text("activeJobTitle"), "Clip " + hostile);
+        QCOMPARE(text("issueMessage"), "ERROR: " + hostile);
+        int texts = 0;
+        for (QQuickItem *item : allItems()) {
+            // A field's placeholder is the program's own text.
+            if (!item->inherits("QQuickText") || item->inherits("QQuickPlaceholderText"))
+                continue;
+            ++texts;
+            QVERIFY2(item->property("textFormat").toInt() == 0 /* Text.PlainText */,
+                     qPrintable("not plain text: " + item->property("text").toString()));
+        }
+        QVERIFY(texts > 20);
+    }
+
+    // A very long message (a 100 KB link) scrolls inside the alert, which stays within the window with
+    // its OK button on screen.
+    void longIssueMessageStaysInside()
+    {
+        QVERIFY(show(ModelState::idle));
+        const QString link = "https://videos.example.com/watch?v=" + QString(100 * 1024, 'x');
+        model->presentIssue("Invalid Video Link", "Not a supported link: " + link);
+        QTRY_VERIFY(visible("issueOkButton"));
+        harness->settle(200);
+        const QRectF window(QPointF(0, 0), harness->window->size());
+        for (const char *name : {"issueMessageScroll", "issueOkButton"}) {
+            QQuickItem *item = harness->find(name);
+            const QRectF frame = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(window.contains(frame), name);
+        }
+        QQuickItem *scroll = harness->find("issueMessageScroll");
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        QVERIFY(harness->find<QObject>("issueAlert")->property("height").toReal() <= harness->window->height());
+        QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/en-issue-alert-long.png")));
     }
 
     void clipboardBanner()
