@@ -574,6 +574,7 @@ private:
     QString m_clipStart = QStringLiteral("00:00");
     QString m_clipEnd = QStringLiteral("01:00");
     bool m_engineWarmUpStarted = false;
+    bool m_sweptTransferLeftovers = false;
     bool m_checkingWebsiteCommands = false;
     bool m_skipDownloaded = true;
     QMap<int, QUrl> m_downloadedMatches;

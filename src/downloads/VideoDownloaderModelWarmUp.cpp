@@ -5,6 +5,7 @@
 #include "EngineTools.h"
 #include "MainThreadCall.h"
 #include "RunningWork.h"
+#include "TransferOwnerMark.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +23,15 @@ bool VideoDownloaderModel::hasFFmpeg() const
 
 void VideoDownloaderModel::startEngineWarmUp()
 {
+    if (!m_sweptTransferLeftovers) {
+        // What a run killed with the program left in the download folder goes at launch (and before
+        // each run); a listing may be slow on a network folder, so it happens off the main thread.
+        m_sweptTransferLeftovers = true;
+        const auto cancellation = std::make_shared<VideoDownloadCancellation>();
+        std::thread([folder = downloadFolderPath(), registration = RunningWork::shared().add(cancellation)] {
+            sweepStaleTransfers(folder);
+        }).detach();
+    }
     if (m_engineWarmUpStarted)
         return;
     const std::optional<QString> engine = locateEngine();

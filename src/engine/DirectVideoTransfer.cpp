@@ -210,6 +210,9 @@ void DirectVideoTransfer::readAvailable()
             m_staged.setFileName(QString());
             return fail(reason);
         }
+        m_stagedMark = TransferOwnerMark::markFile(m_staged.fileName());
+        if (!m_stagedMark)
+            return fail(QStringLiteral("The partial file “%1” was removed.").arg(QFileInfo(m_staged.fileName()).fileName()));
     }
     if (m_staged.write(data) != data.size())
         return fail(m_staged.errorString());
@@ -263,6 +266,7 @@ void DirectVideoTransfer::didComplete()
         QFile::remove(m_staged.fileName());
         m_staged.setFileName(QString());
     }
+    m_stagedMark.reset();
     if (m_loop)
         m_loop->quit();
 }

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "TransferOwnerMark.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -68,6 +70,7 @@ private:
     QEventLoop *m_loop = nullptr;
     QTimer m_idle;
     QFile m_staged;
+    std::optional<TransferOwnerMark> m_stagedMark; // held until the staged file is gone
     qint64 m_written = 0;
     qint64 m_expected = -1;
     qint64 m_refusedBytes = 0;

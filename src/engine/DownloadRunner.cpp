@@ -10,6 +10,7 @@
 #include "MetadataProbe.h"
 #include "QualityPresets.h"
 #include "TransferMarkerLine.h"
+#include "TransferOwnerMark.h"
 #include "VideoDownloadCancellation.h"
 #include "VideoSessionAccess.h"
 #include "VideoSiteLinks.h"
@@ -45,10 +46,12 @@ bool isMarkerLine(QStringView line)
     return line.startsWith(QLatin1String("ZELTRA_"));
 }
 
-// Removes the run's temporary info file and then its transfer folder, on every way out.
+// Removes the run's temporary info file and then its transfer folder, on every way out. The folder is
+// marked as this run's own for as long as it exists, so no sweep takes it away meanwhile.
 struct RunLeftovers {
     QString transferFolder;
     std::optional<QString> infoFile;
+    std::optional<TransferOwnerMark> ownerMark;
     ~RunLeftovers() { removeNow(); }
     void removeNow()
     {
@@ -56,8 +59,31 @@ struct RunLeftovers {
         infoFile.reset();
         removeItemIfPresent(transferFolder);
         transferFolder.clear();
+        ownerMark.reset();
     }
 };
+
+// A new hidden transfer folder in `folder`, marked as this run's own. A sweep of another run may take
+// the folder in the moment between its creation and the mark: then another one is made.
+std::optional<QString> makeTransferFolder(const QString &folder, RunLeftovers &leftovers)
+{
+    int error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString path = folder + u'/' + newTransferFolderName();
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+            error = errno;
+            continue;
+        }
+        leftovers.transferFolder = path;
+        leftovers.ownerMark = TransferOwnerMark::markFolder(path);
+        if (leftovers.ownerMark)
+            return std::nullopt;
+        error = errno ? errno : ENOENT;
+        leftovers.removeNow();
+    }
+    return QStringLiteral("Couldn’t create a transfer folder in “%1”: %2")
+        .arg(folder, QString::fromLocal8Bit(strerror(error)));
+}
 
 // One yt-dlp child from launch to exit, committing finished files as they are reported.
 class EngineRun {
@@ -183,6 +209,7 @@ QString runDownload(const DownloadRequest &request)
     const QString folder =
         QDir::cleanPath(QDir(request.folder.value_or(AppPaths::defaultDownloadDirectory())).absolutePath());
     QDir().mkpath(folder);
+    sweepStaleTransfers(folder);
 
     const QUrl url(request.source, QUrl::StrictMode);
     if (isDirectLink(request, url)) {
@@ -195,13 +222,9 @@ QString runDownload(const DownloadRequest &request)
     if (isCancelled(request))
         return cancelledText;
 
-    RunLeftovers leftovers{folder + u'/' + newTransferFolderName(), std::nullopt};
-    if (::mkdir(QFile::encodeName(leftovers.transferFolder).constData(), 0700) != 0) {
-        const int error = errno;
-        leftovers.transferFolder.clear();
-        return QStringLiteral("Couldn’t create a transfer folder in “%1”: %2")
-            .arg(folder, QString::fromLocal8Bit(strerror(error)));
-    }
+    RunLeftovers leftovers;
+    if (const std::optional<QString> error = makeTransferFolder(folder, leftovers))
+        return *error;
     if (request.infoJSON) {
         QString error;
         leftovers.infoFile = writeSanitizedInfoFile(*request.infoJSON, &error);

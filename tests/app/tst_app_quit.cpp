@@ -183,6 +183,19 @@ void TestAppQuit::killedProgramTakesItsDownloadAlong()
     ::kill(pid_t(program.processId()), SIGKILL);
     QVERIFY(program.waitForFinished(3000));
     QTRY_VERIFY2_WITH_TIMEOUT(liveGroupMembers(group).isEmpty(), "the engine outlived the killed program", 2000);
+
+    // Its transfer folder stayed behind; the next start of the program removes it.
+    QVERIFY(!transferLeftovers(folder).isEmpty());
+    QProcess next;
+    startProgram(next, environment, server.url(FixturePath::mp4), folder, false);
+    QVERIFY(next.waitForStarted());
+    const auto endNext = qScopeGuard([&] {
+        ::kill(pid_t(next.processId()), SIGTERM);
+        if (!next.waitForFinished(5000))
+            next.kill();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/clip.mp4"), 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(transferLeftovers(folder), QStringList(), 5000);
 }
 
 int main(int argc, char **argv)

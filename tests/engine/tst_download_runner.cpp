@@ -5,6 +5,7 @@
 #include "EngineRunHarness.h"
 #include "MetadataProbe.h"
 #include "TestEnvironment.h"
+#include "TransferOwnerMark.h"
 #include "VideoDownloadCancellation.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <future>
+#include <utime.h>
 
 using namespace enginetest;
 using tavrin::test::TestEnvironment;
@@ -65,6 +67,7 @@ private slots:
     void cancelInTheMiddle();
     void cancelBeforeTheStart();
     void unreadableOutputEndsTheRun();
+    void runSweepsAbandonedTransferFiles();
     void cancelAnEngineThatNeverExits();
     void pauseHoldsTheWholeRun();
     void missingEngine();
@@ -297,6 +300,50 @@ void DownloadRunnerTest::unreadableOutputEndsTheRun()
     QCOMPARE(running.get(), QString("The file couldn’t be opened."));
     QVERIFY(eventually([&] { return liveGroupMembers(pid).isEmpty(); }, 2000));
     QCOMPARE(treeEntries(destination()), QStringList());
+}
+
+// A program killed in the middle of a run leaves its transfer folder and partial file behind; the next
+// run in that folder removes them, and nothing whose owner still runs.
+void DownloadRunnerTest::runSweepsAbandonedTransferFiles()
+{
+    const QDir folder(destination());
+    QVERIFY(folder.mkpath("."));
+    const auto makeFile = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write("fragment") == 8;
+    };
+    // Owners gone: marked once, the mark since released.
+    QVERIFY(folder.mkdir(".tavrin-transfer-DEAD"));
+    QVERIFY(TransferOwnerMark::markFolder(folder.filePath(".tavrin-transfer-DEAD")));
+    QVERIFY(makeFile(".tavrin-transfer-DEAD/clip.f1.mp4.part"));
+    QVERIFY(makeFile(".clip.mp4.partial-DEAD"));
+    QVERIFY(folder.mkdir(".tavrin-transfer-OLD")); // unmarked and untouched for an hour
+    QVERIFY(makeFile(".tavrin-transfer-OLD/x.part"));
+    const utimbuf hourAgo{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    QCOMPARE(::utime(QFile::encodeName(folder.filePath(".tavrin-transfer-OLD")).constData(), &hourAgo), 0);
+    // Owners alive: another run of this program (held marks), or a folder being set up right now.
+    QVERIFY(folder.mkdir(".tavrin-transfer-LIVE"));
+    const auto liveFolder = TransferOwnerMark::markFolder(folder.filePath(".tavrin-transfer-LIVE"));
+    QVERIFY(liveFolder);
+    QVERIFY(makeFile(".clip.mp4.partial-LIVE"));
+    const auto liveFile = TransferOwnerMark::markFile(folder.filePath(".clip.mp4.partial-LIVE"));
+    QVERIFY(liveFile);
+    QVERIFY(folder.mkdir(".tavrin-transfer-NEW"));
+    // Not ours at all, and a link that must not be followed.
+    QVERIFY(makeFile(".hidden-notes"));
+    QVERIFY(makeFile("clip.mp4"));
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), folder.filePath(".tavrin-transfer-LINK")));
+    QFile precious(elsewhere.filePath("precious"));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.close();
+
+    FakeEngineSetup fake(scenario({write("a.mp4"), fileLine("a.mp4")}));
+    QCOMPARE(runDownload(request()), "SAVED:" + destination() + "/a.mp4");
+    QCOMPARE(treeEntries(destination()),
+             QStringList({".clip.mp4.partial-LIVE", ".hidden-notes", ".tavrin-transfer-LINK", ".tavrin-transfer-LIVE",
+                          ".tavrin-transfer-LIVE/.tavrin-owner", ".tavrin-transfer-NEW", "a.mp4", "clip.mp4"}));
+    QVERIFY(QFileInfo::exists(elsewhere.filePath("precious")));
 }
 
 void DownloadRunnerTest::cancelBeforeTheStart()
