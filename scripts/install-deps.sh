@@ -19,8 +19,8 @@ packages=(
   libgl-dev libxkbcommon-dev
   # crypto, text, QR codes, keyring
   libssl-dev libicu-dev libqrencode-dev qtkeychain-qt6-dev
-  # child processes the program drives
-  yt-dlp ffmpeg
+  # child processes the program drives; the updater's archive tools, and release packaging
+  yt-dlp ffmpeg unzip zip openssl
   # tests: fixture servers, X display with a tray host, fonts for every script
   libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick xdotool
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji dbus
