@@ -131,6 +131,15 @@ void DownloaderAppDelegate::prepareForShutdown(bool starting)
 bool DownloaderAppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && watched->isWindowType() && watched == m_mainWindow && !m_quittingCompletely) {
+        // Without a tray the close quits: while anything downloads, the window stays and asks first.
+        if (!trayAvailable() && !m_startsInBackground && anythingDownloads()) {
+            event->ignore();
+            if (!m_asksToQuit) {
+                m_asksToQuit = true;
+                emit asksToQuitChanged();
+            }
+            return true;
+        }
         // Acts once the close has gone through; a close the window refused leaves it on screen.
         QPointer<QWindow> window(static_cast<QWindow *>(watched));
         QPointer<DownloaderAppDelegate> self(this);
@@ -233,11 +242,21 @@ void DownloaderAppDelegate::endNow()
         terminate();
 }
 
-bool DownloaderAppDelegate::canInstallNow() const
+bool DownloaderAppDelegate::anythingDownloads() const
 {
     if (m_downloader->activeJob() || m_downloader->running())
-        return false;
+        return true;
     const auto &workers = m_downloader->workers();
-    return std::none_of(workers.begin(), workers.end(),
-                        [](const VideoDownloaderModel *w) { return w->running() || w->activeJob(); });
+    return std::any_of(workers.begin(), workers.end(),
+                       [](const VideoDownloaderModel *w) { return w->running() || w->activeJob(); });
+}
+
+void DownloaderAppDelegate::answerQuitQuestion(bool quit)
+{
+    if (m_asksToQuit) {
+        m_asksToQuit = false;
+        emit asksToQuitChanged();
+    }
+    if (quit)
+        quitCompletely();
 }

@@ -30,6 +30,8 @@ class DownloaderAppDelegate final : public QObject {
     Q_PROPERTY(int windowRequest READ windowRequest NOTIFY windowRequestChanged)
     Q_PROPERTY(bool startsInBackground READ startsInBackground NOTIFY startsInBackgroundChanged)
     Q_PROPERTY(bool showsInMenuBar READ showsInMenuBar NOTIFY showsInMenuBarChanged)
+    // Set while the main window asks whether to quit and cancel the running downloads (no tray).
+    Q_PROPERTY(bool asksToQuit READ asksToQuit NOTIFY asksToQuitChanged)
 
 public:
     static inline const QString ShowInMenuBarKey = QStringLiteral("video.showInMenuBar");
@@ -72,8 +74,13 @@ public:
     void requestTermination(QuitReason reason);
     // The will-power-off notice: from now on every quit request ends the program.
     void powerOff();
-    // Whether an update may be installed now: false while the shared model or any of its workers runs.
-    bool canInstallNow() const;
+    // Whether the shared model or any of its workers has a download running.
+    bool anythingDownloads() const;
+    // Whether an update may be installed now: not while anything downloads.
+    bool canInstallNow() const { return !anythingDownloads(); }
+    bool asksToQuit() const { return m_asksToQuit; }
+    // The answer to the quit question: Quit quits completely, Cancel keeps everything running.
+    Q_INVOKABLE void answerQuitQuestion(bool quit);
 
     // Links opened with the program (arguments, or handed over by a second start).
     Q_INVOKABLE void handleOpenURL(const QString &link);
@@ -104,6 +111,7 @@ signals:
     void windowRequestChanged();
     void startsInBackgroundChanged();
     void showsInMenuBarChanged();
+    void asksToQuitChanged();
 
 private slots:
     void prepareForShutdown(bool starting);
@@ -124,5 +132,6 @@ private:
     bool m_startsInBackground = false;
     bool m_quittingCompletely = false;
     bool m_shutdown = false;
+    bool m_asksToQuit = false;
     bool m_observingWindows = false;
 };

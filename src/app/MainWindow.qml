@@ -32,5 +32,36 @@ ApplicationWindow {
         DownloaderWindowObserver {
             onReceived: (observed) => AppDelegate.mainWindow = observed
         }
+
+        // Without a tray, closing the window while anything downloads asks before quitting.
+        VideoDialog {
+            id: quitQuestion
+            objectName: "quitQuestion"
+            width: Math.min(window.width - 80, 420)
+            visible: AppDelegate.asksToQuit
+            closePolicy: Popup.CloseOnEscape
+            onClosed: if (AppDelegate.asksToQuit) AppDelegate.answerQuitQuestion(false)
+            VideoLabel {
+                width: quitQuestion.availableWidth
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                text: Texts.localized("Downloads are running. Quit and cancel them?", Texts.language)
+                color: Theme.primaryLabel
+            }
+            footer: DialogButtonBox {
+                alignment: Qt.AlignRight
+                VideoPlainButton {
+                    objectName: "quitQuestionCancel"
+                    text: Texts.localized("Cancel", Texts.language)
+                    onClicked: AppDelegate.answerQuitQuestion(false)
+                }
+                VideoPlainButton {
+                    objectName: "quitQuestionQuit"
+                    destructive: true
+                    text: Texts.localized("Quit", Texts.language)
+                    onClicked: AppDelegate.answerQuitQuestion(true)
+                }
+            }
+        }
     }
 }

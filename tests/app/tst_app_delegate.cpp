@@ -61,6 +61,7 @@ private slots:
     void closingAnotherWindowDoesNothing();
     void withoutATrayClosingQuits_data();
     void withoutATrayClosingQuits();
+    void withoutATrayClosingWhileDownloadingAsks();
     void quitCompletelyCancelsTheRunningDownload_data();
     void quitCompletelyCancelsTheRunningDownload();
     void canInstallNow_data();
@@ -181,6 +182,39 @@ void TestAppDelegate::withoutATrayClosingQuits()
     QTest::qWait(50);
     QCOMPARE(app.terminations, terminations);
     QCOMPARE(app.delegate->quittingCompletely(), terminations > 0);
+}
+
+// Closing would quit and cancel: the window stays and asks. Cancel keeps everything; Quit quits.
+void TestAppDelegate::withoutATrayClosingWhileDownloadingAsks()
+{
+    AppFixture app;
+    app.tray = false;
+    app.delegate->applicationWillFinishLaunching({});
+    app.delegate->applicationDidFinishLaunching();
+    auto main = shownWindow();
+    app.delegate->setMainWindow(main.get());
+    VideoDownloaderModel *worker = app.model().makeWorker(&app.model());
+    worker->setIsWorker(true);
+    worker->setRunning(true); // a worker's download counts as much as the shared one's
+    app.model().setWorkers({worker});
+
+    main->close();
+    QTest::qWait(50);
+    QVERIFY(main->isVisible());
+    QVERIFY(app.delegate->asksToQuit());
+    QCOMPARE(app.terminations, 0);
+    app.delegate->answerQuitQuestion(false);
+    QVERIFY(!app.delegate->asksToQuit());
+    QVERIFY(main->isVisible());
+    QCOMPARE(app.terminations, 0);
+    QVERIFY(worker->running());
+
+    main->close();
+    QTest::qWait(50);
+    QVERIFY(app.delegate->asksToQuit());
+    app.delegate->answerQuitQuestion(true);
+    QCOMPARE(app.terminations, 1);
+    QVERIFY(app.delegate->quittingCompletely());
 }
 
 void TestAppDelegate::quitCompletelyCancelsTheRunningDownload_data()

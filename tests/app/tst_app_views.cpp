@@ -54,13 +54,14 @@ struct AppRun {
     SettingsStore store{environment.path("settings.json")};
     std::unique_ptr<TavrinVideoDownloaderApp> app;
     int terminations = 0;
+    bool tray = true;
 
     explicit AppRun(const QStringList &arguments = {})
     {
         SettingsStore::setInstance(&store);
         app = std::make_unique<TavrinVideoDownloaderApp>(arguments);
         app->delegate()->terminate = [this] { ++terminations; };
-        app->delegate()->trayAvailable = [] { return true; };
+        app->delegate()->trayAvailable = [this] { return tray; };
     }
     ~AppRun()
     {
@@ -84,6 +85,7 @@ private slots:
     void onboardingCompletion();
     void mainWindowScene();
     void closedMainWindowIsBuiltAnew();
+    void withoutATrayClosingWhileDownloadingAsks();
     void hiddenStart();
     void browserWindowTitleFollowsTheLanguage();
     void settingsStateOutlivesTheWindow();
@@ -190,6 +192,51 @@ void TestAppViews::closedMainWindowIsBuiltAnew()
     QVERIFY(second->isVisible());
     QVERIFY(findItem(second, "startupRoot")->property("splashShown").toBool()); // a fresh splash
     QTRY_COMPARE(run.app->delegate()->mainWindow(), second);
+}
+
+void TestAppViews::withoutATrayClosingWhileDownloadingAsks()
+{
+    AppRun run;
+    run.tray = false;
+    run.app->launch();
+    QPointer<QQuickWindow> window = run.app->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(run.app->delegate()->mainWindow(), window.data());
+    QTRY_VERIFY_WITH_TIMEOUT(findItem(window, "mainView"), 5000);
+    QTest::qWait(400); // the splash has faded out
+    VideoDownloaderModel *downloader = run.app->delegate()->downloader();
+    VideoDownloadJob job;
+    job.id = QUuid::createUuid();
+    job.title = "Sintel";
+    job.source = "https://videos.example.com/watch/sintel";
+    job.format = "1080p MP4";
+    downloader->setActiveJob(job);
+    downloader->setRunning(true);
+
+    const auto clickButton = [&](const char *name) {
+        QQuickItem *button = findItem(window, name);
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+    };
+    window->close();
+    QTRY_VERIFY(findItem(window, "quitQuestionQuit") && findItem(window, "quitQuestionQuit")->isVisible());
+    QVERIFY(window->isVisible());
+    QCOMPARE(findItem(window, "quitQuestionCancel")->property("text").toString(), "Cancel");
+    QCOMPARE(findItem(window, "quitQuestionQuit")->property("text").toString(), "Quit");
+    QTest::qWait(300);
+    saveShot(window, "main-quit-question");
+    clickButton("quitQuestionCancel");
+    QTRY_VERIFY(!findItem(window, "quitQuestionQuit")->isVisible());
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(run.terminations, 0);
+    QVERIFY(downloader->running());
+
+    window->close();
+    QTRY_VERIFY(findItem(window, "quitQuestionQuit")->isVisible());
+    QTest::qWait(300);
+    clickButton("quitQuestionQuit");
+    QTRY_COMPARE(run.terminations, 1);
+    QVERIFY(run.app->delegate()->quittingCompletely());
 }
 
 void TestAppViews::hiddenStart()
