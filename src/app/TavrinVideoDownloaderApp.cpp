@@ -9,6 +9,7 @@
 #include "SettingsStore.h"
 #include "TextLookup.h"
 #include "VideoCloudAccount.h"
+#include "VideoPreviewFallbacks.h"
 #include "VideoTextLookup.h"
 #include "VideoTheme.h"
 #include "VideoThumbnailLoader.h"
@@ -120,6 +121,7 @@ TavrinVideoDownloaderApp::TavrinVideoDownloaderApp(QStringList arguments, QObjec
     m_texts = std::make_unique<VideoTextLookup>(&store);
     VideoTextLookup::setInstance(m_texts.get());
     VideoThumbnailLoader::shared()->setNetworkAccessManager(sharedNetwork());
+    setPreviewNetwork(sharedNetwork());
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -30,3 +30,10 @@ QString formatDisplayName(const QString &preset)
         return QStringLiteral("Very Low (240p MP4)");
     return preset;
 }
+
+std::optional<QString> availabilityText(std::optional<bool> available)
+{
+    if (!available)
+        return std::nullopt;
+    return *available ? QStringLiteral("Available") : QStringLiteral("Unavailable");
+}

@@ -12,3 +12,5 @@ QString byteSizeText(double bytes);
 std::optional<QString> durationText(double seconds);
 // The label a preset name is shown with.
 QString formatDisplayName(const QString &preset);
+// "Available", "Unavailable", or none when unknown.
+std::optional<QString> availabilityText(std::optional<bool> available);

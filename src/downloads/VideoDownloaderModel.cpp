@@ -9,6 +9,7 @@
 
 #include "QualityPresets.h"
 #include "SettingsStore.h"
+#include "VideoProbeGroup.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +40,7 @@ VideoDownloaderModel::VideoDownloaderModel(SettingsStore *defaults, std::optiona
       m_cloud(std::move(cloud)),
       m_videoFormats(::videoFormats()),
       m_audioFormats(::audioFormats()),
+      m_probes(std::make_shared<VideoProbeGroup>()),
       m_isProbe(isProbe)
 {
     if (!m_cloud)
@@ -49,9 +51,11 @@ VideoDownloaderModel::VideoDownloaderModel(SettingsStore *defaults, std::optiona
 }
 
 // The sleep guard releases itself. Workers finish their runs on their own and then go. A run of this
-// model's own cannot outlive it: its child process is stopped rather than left running unobserved.
+// model's own cannot outlive it: its child process is stopped rather than left running unobserved, and
+// so are its previews', format checks' and size scans' probes.
 VideoDownloaderModel::~VideoDownloaderModel()
 {
+    m_probes->close();
     for (VideoDownloaderModel *worker : std::as_const(m_workers))
         worker->releaseWhenIdle();
     if (m_downloadCancellation)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormatSupport.h"
+#include "MetadataProbe.h"
 #include "RecordListModel.h"
 #include "VideoDownloadCancellation.h"
 #include "VideoDownloadRecords.h"
@@ -7,6 +9,7 @@
 #include "VideoPlaylistProgress.h"
 #include "VideoRateMeter.h"
 #include "VideoSessionAccess.h"
+#include "VideoSizeScan.h"
 #include "VideoSleepAssertion.h"
 
 #include <QMap>
@@ -26,6 +29,7 @@
 class SettingsStore;
 class VideoCloudAccount;
 class VideoPasteboard;
+class VideoProbeGroup;
 struct ChildExit;
 struct VideoCloudItem;
 
@@ -94,6 +98,8 @@ class VideoDownloaderModel final : public QObject {
     Q_PROPERTY(QVariant formatEstimate READ formatEstimateValue NOTIFY formatEstimateChanged)
     Q_PROPERTY(bool formatEstimateLoading READ formatEstimateLoading NOTIFY formatEstimateLoadingChanged)
     Q_PROPERTY(QString formatEstimateProgress READ formatEstimateProgress NOTIFY formatEstimateProgressChanged)
+    Q_PROPERTY(bool isAudioFormat READ isAudioFormat NOTIFY formatChanged)
+    Q_PROPERTY(QVariant playlistJobSource READ playlistJobSourceValue NOTIFY activeJobChanged)
     // History and files on disk.
     Q_PROPERTY(RecordListModel *history READ historyModel NOTIFY historyChanged)
     Q_PROPERTY(bool skipDownloaded READ skipDownloaded WRITE setSkipDownloaded NOTIFY skipDownloadedChanged)
@@ -145,7 +151,7 @@ public:
     // The user's download folder + "Tavrin Manual Beta Downloads" (not created here).
     static QString defaultDownloadFolder();
     // Completion of the folder chooser: an accepted choice (response 1) becomes the download folder.
-    void chooseFolderCompletion(int response, const QUrl &chosen);
+    Q_INVOKABLE void chooseFolderCompletion(int response, const QUrl &chosen);
 
     // Issues: first in, first out; views show the first.
     Q_INVOKABLE void presentIssue(const QString &title, const QString &message);
@@ -184,10 +190,56 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE void cancelAll();
-    // Loads the preview of the link field (again, with force).
-    void loadPreview(bool reportFailure, bool force);
+    // Preview of the link field: (re)starts it; without `force` a link already shown or loading is not
+    // loaded again. `reportFailure` also raises a failure as an issue.
+    Q_INVOKABLE void loadPreview(bool reportFailure, bool force);
+    void failPreview(const QString &reason);
     // Forgets the probe results kept for enqueueing; the application drops them when it goes to the background.
     void clearFormatInfoCache() { m_formatInfoCache.clear(); }
+    const QMap<QString, QByteArray> &formatInfoCache() const { return m_formatInfoCache; }
+    std::optional<qint64> directSize() const { return m_directSize; }
+    QString previewURL() const { return m_previewURL; }
+    QUuid previewRequest() const { return m_previewRequest; }
+
+    // Format support and the format check.
+    using FormatSupport = VideoFormatSupport;
+    FormatSupport currentFormatSupport(const QString &preset) const;
+    std::optional<VideoFormatEstimate> estimatedBytes(const VideoPreviewItem &item, const QString &preset) const;
+    Q_INVOKABLE QString formatMenuDetail(const QString &preset, bool playlist) const;
+    // Keeps a probe for the link or entry under `key`, within the cache limits (12 MiB, 16 entries).
+    void storeProbeInfo(const QByteArray &probeJson, const QString &key);
+    void applyFormatProbe(const QByteArray &probeJson, bool isPlaylistSample);
+    void startFormatCheck(const QString &link, std::optional<int> index, const QUuid &request, bool force);
+    void cancelFormatProbe();
+    static constexpr qsizetype formatCacheByteLimit = 12582912;
+
+    // Size estimate and the size scan.
+    Q_INVOKABLE void scanSize();
+    void updateAutomaticEstimate();
+    void applySingleSizeEstimate(const QByteArray &probeJson, const QString &preset);
+
+    // Display texts for the views.
+    QString estimatedSizeText(const VideoPreviewItem &item, const QString &preset) const;
+    QString selectedItemsSizeText(const QString &preset, const QSet<int> &indices) const;
+    Q_INVOKABLE QString estimatedSizeText(int index, const QString &preset) const;
+    Q_INVOKABLE QString selectedItemsSizeText(const QString &preset, const QList<int> &indices) const;
+    // {supported, fallbackHeight, estimate {bytes, approximate, resolution}, converted}; absent keys are unknown.
+    Q_INVOKABLE QVariantMap formatSupportValue(const QString &preset) const;
+    Q_INVOKABLE static QStringList supportedPresets(const QStringList &presets, const QVariant &probeJson);
+    bool isAudioFormat() const;
+    std::optional<QString> playlistJobSource() const;
+    // Asks the view for a folder (chooseFolderRequested); the answer comes back to chooseFolderCompletion.
+    Q_INVOKABLE void chooseDownloadFolder();
+
+    // How long each step may take; tests shorten them.
+    std::chrono::milliseconds previewDebounce{400};
+    std::chrono::milliseconds previewDeadlineDuration{std::chrono::seconds(35)};
+    std::chrono::milliseconds formatCheckDeadline{std::chrono::seconds(35)};
+    std::chrono::milliseconds oEmbedTimeout{std::chrono::seconds(6)};
+    std::chrono::milliseconds contentLengthTimeout{std::chrono::seconds(8)};
+    std::chrono::milliseconds localDetailsLimit{std::chrono::seconds(15)};
+    // Probes that run at once in a playlist size scan.
+    int sizeScanWidth = 8;
     Q_INVOKABLE void removeQueuedJob(const VideoDownloadJob &job);
     void finishRun();
 
@@ -434,6 +486,7 @@ signals:
     void sessionSavedChanged();
     void accountRetryChanged();
     void clearingLoginsChanged();
+    void chooseFolderRequested(const QUrl &startFolder);
 
 private:
     template <typename T>
@@ -454,9 +507,25 @@ private:
     void accountModeDidChange(VideoAccountMode old);
     void loginBrowserDidChange(VideoLoginBrowser old);
     void fillWorkerSlots();
-    std::optional<double> estimatedBytes(const VideoPreviewItem &item, const QString &preset) const;
     void dispatchPlaylistTracks();
     void syncQueuedTrackRetries();
+    // Preview, format check and size scan steps.
+    struct PreviewSnapshot;
+    struct PreviewAnswer;
+    struct OEmbedSide;
+    void runPreviewTask(const VideoTaskHandle &task, const std::shared_ptr<const PreviewSnapshot> &snapshot);
+    void continuePreview(const VideoTaskHandle &task, const std::shared_ptr<const PreviewSnapshot> &snapshot,
+                         const std::shared_ptr<OEmbedSide> &side, PreviewAnswer answer);
+    void applyPreview(const VideoTaskHandle &task, const std::shared_ptr<const PreviewSnapshot> &snapshot,
+                      const std::shared_ptr<OEmbedSide> &side, const PreviewAnswer &answer);
+    void loadDirectMediaDetails(const QUrl &link, const QUuid &request, const VideoTaskHandle &task);
+    void finishFormatCheck(const QString &key, std::optional<int> index, const QUuid &request,
+                           const VideoTaskHandle &task, const std::shared_ptr<VideoDownloadCancellation> &handle,
+                           const ProbeResult &result);
+    void reportScanProgress(const QUuid &request, int done, int total);
+    void applyPlaylistSizeSummary(const PlaylistSizeSummary &summary, const QUuid &request, const QString &link,
+                                  const QString &preset, const VideoTaskHandle &task);
+    std::shared_ptr<VideoDownloadCancellation> newProbeHandle();
     // Queue and run helpers.
     QList<VideoDownloadJob> jobsInFlight() const;
     std::optional<QString> signedInUserID() const;
@@ -489,6 +558,7 @@ private:
     QString loginBrowserValue() const { return rawValue(m_loginBrowser); }
     void setLoginBrowserValue(const QString &raw);
     QVariant accountRetryValue() const { return optionalVariant(m_accountRetry); }
+    QVariant playlistJobSourceValue() const { return optionalVariant(playlistJobSource()); }
 
     // Fields, in the order of the model's state table.
     QString m_url;
@@ -582,8 +652,11 @@ private:
     QUrl m_clipboardLink;
     std::optional<qint64> m_lastClipboardChange;
     std::optional<std::pair<qint64, QString>> m_lastAutoPastedClipboard;
+    std::shared_ptr<VideoDownloadCancellation> m_localDetailsCancellation;
 
     // Not part of the published state.
+    // Every probe this model starts, so that none outlives it.
+    std::shared_ptr<VideoProbeGroup> m_probes;
     const bool m_isProbe;
     int m_runsInFlight = 0;
     bool m_releaseWhenIdle = false;

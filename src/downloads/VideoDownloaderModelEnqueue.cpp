@@ -154,7 +154,8 @@ void VideoDownloaderModel::enqueueCurrentLink(bool allowExisting)
             track.duration = item.duration;
             track.source = item.source;
             track.mediaID = item.mediaID;
-            track.estimatedBytes = estimatedBytes(item, m_format);
+            if (const auto estimate = estimatedBytes(item, m_format))
+                track.estimatedBytes = double(estimate->bytes);
             track.progress = VideoOverallProgress(track.estimatedBytes, false);
             job.playlistTracks.append(track);
         }

@@ -186,12 +186,14 @@ void VideoDownloaderModel::setFormat(const QString &format)
     formatDidChange(old);
 }
 
-// The estimate belongs to the preset it was made for.
+// The estimate belongs to the preset it was made for; a single link's is recomputed at once.
 void VideoDownloaderModel::formatDidChange(const QString &old)
 {
     if (m_format == old)
         return;
     resetFormatEstimate();
+    if (!m_previewIsPlaylist)
+        updateAutomaticEstimate();
 }
 
 void VideoDownloaderModel::setAccountMode(VideoAccountMode mode)

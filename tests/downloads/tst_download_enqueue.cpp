@@ -275,6 +275,7 @@ void DownloadEnqueueTest::currentLinkFields()
 void DownloadEnqueueTest::currentLinkPlaylist()
 {
     m_model->setUrl(QStringLiteral("https://a.example/list"));
+    m_model->setPreviewLoading(false); // the preview is set by hand here, not loaded
     m_model->setPreviewIsPlaylist(true);
     m_model->setPreviewPlaylistTitle(QStringLiteral("My / List"));
     m_model->setSaveInPlaylistFolder(true);
