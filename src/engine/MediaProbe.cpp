@@ -49,25 +49,20 @@ std::optional<ToolOutput> runTool(const QString &program, const QStringList &arg
         cancellation->attachProcess(process);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     ToolOutput result;
-    bool exitedSeen = false;
     bool killed = false;
-    for (;;) {
-        QByteArray chunk;
-        const auto status = process->readOutput(chunk, 100);
-        if (result.output.size() < OutputCap)
-            result.output += chunk.left(OutputCap - result.output.size());
-        if (status == ChildProcess::ReadStatus::EndOfOutput)
-            break;
-        if (std::chrono::steady_clock::now() >= deadline && !killed) {
-            process->signalGroup(SIGKILL);
-            killed = true;
-        }
-        if (status == ChildProcess::ReadStatus::Timeout && !process->isRunning()) {
-            if (exitedSeen)
-                break;
-            exitedSeen = true;
-        }
-    }
+    const DrainEnd end = drainOutput(
+        *process,
+        [&] {
+            killed = std::chrono::steady_clock::now() >= deadline;
+            return killed;
+        },
+        [&](const QByteArray &chunk) {
+            if (result.output.size() < OutputCap)
+                result.output += chunk.left(OutputCap - result.output.size());
+        });
+    if (killed)
+        process->signalGroup(SIGKILL);
+    killed = killed || end == DrainEnd::ReadFailed;
     result.exit = process->waitForExit();
     if (killed || (cancellation && cancellation->isCancelled()))
         return std::nullopt;
