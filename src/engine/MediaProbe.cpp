@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "EngineTools.h"
+#include "RunningWork.h"
 #include "VideoDownloadCancellation.h"
 
 #include <QDir>
@@ -42,11 +43,13 @@ std::optional<ToolOutput> runTool(const QString &program, const QStringList &arg
 {
     if (cancellation && cancellation->isCancelled())
         return std::nullopt;
+    // Without a handle of the caller's the tool still gets one, so that the end of the program stops it.
+    const auto handle = cancellation ? cancellation : std::make_shared<VideoDownloadCancellation>();
+    const RunningWork::Registration registration = RunningWork::shared().add(handle);
     const auto process = ChildProcess::start({program, arguments, {}, true});
     if (!process)
         return std::nullopt;
-    if (cancellation)
-        cancellation->attachProcess(process);
+    handle->attachProcess(process);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     ToolOutput result;
     bool killed = false;
@@ -64,7 +67,7 @@ std::optional<ToolOutput> runTool(const QString &program, const QStringList &arg
         process->signalGroup(SIGKILL);
     killed = killed || end == DrainEnd::ReadFailed;
     result.exit = process->waitForExit();
-    if (killed || (cancellation && cancellation->isCancelled()))
+    if (killed || handle->isCancelled())
         return std::nullopt;
     return result;
 }
