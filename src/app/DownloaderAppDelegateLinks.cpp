@@ -15,11 +15,13 @@ void DownloaderAppDelegate::handleOpenURL(const QString &link)
         receiveBrowserVideoLink(link);
         return;
     }
-    // Every other link goes to the account, which accepts only its own sign-in callback.
+    // Every other link goes to the account, as received (a QUrl would fold the case of scheme and host),
+    // and the account accepts only its own sign-in callback. The accepted one brings the window forward,
+    // where the sign-in was started.
     std::weak_ptr<VideoCloudAccount> account = m_downloader->cloud();
-    QTimer::singleShot(0, this, [account, link] {
-        if (const auto cloud = account.lock())
-            cloud->handleCallback(QUrl(link));
+    QTimer::singleShot(0, this, [this, account, link] {
+        if (const auto cloud = account.lock(); cloud && cloud->handleCallback(link))
+            showMainWindow();
     });
 }
 

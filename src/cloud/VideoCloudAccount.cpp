@@ -4,6 +4,7 @@
 #include "SettingsStore.h"
 #include "VideoCloudEncryptedSession.h"
 #include "VideoCloudHTTPClient.h"
+#include "VideoCloudSystemBrowser.h"
 
 #include <QNetworkInformation>
 #include <QThreadPool>
@@ -15,8 +16,6 @@ namespace {
 const QString activeOwnerKey = QStringLiteral("video.support.activeOwner");
 const QString restoreFailedText =
     QStringLiteral("Could not restore cloud sync. Your local download history is unchanged.");
-const QString invalidLinkText =
-    QStringLiteral("This account login link is invalid or expired. Start sign-in from the app.");
 
 // Runs work on the shared pool; the future finishes there.
 template <typename F>
@@ -47,6 +46,10 @@ VideoCloudAccount::VideoCloudAccount(const QString &file, std::shared_ptr<VideoC
     // Queued: a change made in the middle of one of our own operations asks for a sync only after it.
     connect(m_supportDefaults, &SettingsStore::valueChanged, this, &VideoCloudAccount::scheduleSync,
             Qt::QueuedConnection);
+    surroundings.openURL = &openInSystemBrowser;
+    surroundings.randomToken = &randomHexToken;
+    surroundings.now = [] { return QDateTime::currentDateTimeUtc(); };
+    surroundings.monotonic = [] { return std::chrono::steady_clock::now(); };
     m_timer.setInterval(std::chrono::seconds(60));
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &VideoCloudAccount::scheduleSync);
@@ -135,11 +138,6 @@ void VideoCloudAccount::startTriggers()
     m_timer.start();
 }
 
-void VideoCloudAccount::handleCallback(const QUrl &)
-{
-    setMessage(invalidLinkText);
-}
-
 void VideoCloudAccount::clearSession()
 {
     m_token.reset();
@@ -163,6 +161,14 @@ void VideoCloudAccount::setSyncing(bool syncing)
         return;
     m_syncing = syncing;
     emit syncingChanged();
+}
+
+void VideoCloudAccount::setWorking(bool working)
+{
+    if (m_working == working)
+        return;
+    m_working = working;
+    emit workingChanged();
 }
 
 void VideoCloudAccount::setNeedsSecurityVerification(bool value)

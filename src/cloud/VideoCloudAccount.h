@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,8 +32,10 @@ class SettingsStore;
 // the counter has moved on meanwhile (a sign-in, a sign-out or an expired session).
 //
 // Split by concern: VideoCloudAccount.cpp (state, start-up, triggers), VideoCloudAccountQueue.cpp (state
-// file, offline queue, totals), VideoCloudAccountSync.cpp (history sync), VideoCloudAccountSupport.cpp
-// (support-ticket exchange), VideoCloudAccountRequest.cpp (account-settings requests).
+// file, offline queue, totals), VideoCloudAccountSignIn.cpp (e-mail and browser sign-in),
+// VideoCloudAccountSignOut.cpp (sign-out, history deletion, login devices), VideoCloudAccountSync.cpp
+// (history sync), VideoCloudAccountSupport.cpp (support-ticket exchange), VideoCloudAccountRequest.cpp
+// (account-settings requests).
 class VideoCloudAccount : public QObject
 {
     Q_OBJECT
@@ -77,8 +81,45 @@ public:
     // The mirrored cloud history, first of each id only, newest first; the pending queue is not in it.
     QList<VideoCloudItem> historyItems() const;
 
-    // Sign-in links are not accepted yet: every link is answered as an invalid one.
-    void handleCallback(const QUrl &link);
+    // E-mail sign-in. Does nothing while restoring, while a sign-in runs or while signed in; refuses
+    // without a request while the address is locked out. The outcome shows in user, working, message.
+    QFuture<void> signIn(const QString &email, const QString &password);
+    // Makes a new browser sign-in attempt (replacing any earlier one) and gives the account page that
+    // starts it; nothing while restoring or while a sign-in runs, or when no fresh random values can
+    // be had.
+    std::optional<QUrl> prepareBrowserSignIn(const std::optional<VideoCloudProvider> &provider);
+    // Prepares an attempt and opens its account page in the system's default browser.
+    void beginBrowserSignIn(const std::optional<VideoCloudProvider> &provider);
+    // A link the program was opened with, exactly as received. Only the return link of the pending
+    // browser sign-in is taken: it uses the attempt up and starts the code exchange (true). Any other
+    // link sets the invalid-link message and changes nothing else (false).
+    bool handleCallback(const QString &link);
+    // The code of a return link of the application's scheme for the attempt, if the link is one and
+    // came within 600 s of the attempt (on the monotonic clock); nothing otherwise.
+    static std::optional<QString> authorizationCode(const QString &link, std::chrono::steady_clock::time_point now,
+                                                    const VideoCloudBrowserAttempt &attempt);
+    // Checks a sign-in reply, stores its token in the vault and signs the account in, taking up the
+    // stored partition of that account. Does nothing when the generation has moved on from G.
+    QFuture<VideoCloudResult<void>> applyAuthReply(const VideoCloudAuthReply &reply, qint64 generation);
+
+    // The settings key of the sign-in lock of an e-mail address: "video.signin.lock." + sha256Hex of the
+    // address trimmed and lower-cased.
+    static QString signInLockKey(const QString &email);
+    // The retry time stored for the address, if a readable one is stored.
+    std::optional<QDateTime> signInLockedUntil(const QString &email) const;
+
+    // Deletes the cloud history on the service, then empties the local partition (what was pending
+    // when the deletion began included). Holds `syncing` while it runs.
+    QFuture<void> deleteCloudHistory();
+    // Forgets the session on this computer at once (the stored partition stays for the next sign-in of
+    // the account) and tells the service afterwards, without waiting for it.
+    QFuture<void> signOut();
+    // The service's logout for the token; its outcome is ignored. The client lives until it ends.
+    static QFuture<void> logoutInBackground(std::shared_ptr<VideoCloudAPI> api, const QString &token);
+    // The account's login devices; with signOutOthers every other device, with a device id that one,
+    // is signed out first. Changes nothing on the account.
+    QFuture<VideoCloudResult<QList<VideoLoginDevice>>> loginActivity(bool signOutOthers,
+                                                                    const std::optional<QString> &device);
 
     // An authenticated call to the service's downloader interface at `path`; without a method POST
     // when a body is given, else GET. Gives the reply's JSON object (an empty one when a successful
@@ -109,6 +150,20 @@ public:
     QString message() const { return m_message; }
     bool restoring() const { return m_restoring; }
     QString file() const { return m_file; }
+    const std::optional<VideoCloudBrowserAttempt> &attempt() const { return m_attempt; }
+
+    // What the account takes from its surroundings; tests replace them.
+    struct Surroundings
+    {
+        std::function<bool(const QUrl &)> openURL;                        // the system's default browser
+        std::function<std::optional<QString>()> randomToken;              // randomHexToken
+        std::function<QDateTime()> now;                                   // wall clock, for sign-in locks
+        std::function<std::chrono::steady_clock::time_point()> monotonic; // for the return link's window
+    };
+    Surroundings surroundings;
+
+    // Pages of cloud history (and of support tickets) one sync round follows after its first request.
+    static constexpr qsizetype maximumHistoryPages = 50;
 
 signals:
     void needsSecurityVerificationChanged();
@@ -119,14 +174,12 @@ signals:
     void messageChanged();
     void restoringChanged();
 
-protected:
-    // Steps that sign-in and sign-out share with an expired session.
-    void advanceGeneration() { ++m_generation; }
+private:
     // Forgets the token, the user and the working partition (the stored partitions stay).
     void clearSession();
     void setSyncing(bool syncing);
+    void setWorking(bool working);
 
-private:
     // One sync run; sign-out and teardown cancel it.
     struct SyncRun
     {
@@ -155,8 +208,16 @@ private:
                                                                           std::optional<QJsonObject> body);
     // Whether the run may still apply what it waited for: same generation, same signed-in user.
     bool sameAccount(qint64 generation, const QString &userID) const;
-    // `syncing` belongs to the run that set it; a run gives it back only while it still holds it.
+    // `syncing` belongs to the run (or deletion) that set it; it is given back only while still held.
+    void takeSyncing(const SyncRun &run);
     void releaseSyncing(const SyncRun &run);
+
+    VideoCloudOperation<void> emailSignIn(QString email, QString password);
+    VideoCloudOperation<void> exchangeCode(QString code, QString verifier);
+    VideoCloudOperation<VideoCloudResult<void>> applyReply(VideoCloudAuthReply reply, qint64 generation);
+    VideoCloudOperation<void> deleteHistory();
+    VideoCloudOperation<void> signOutNow();
+    SettingsStore &lockStore() const;
 
     void setNeedsSecurityVerification(bool value);
     void setUser(const std::optional<VideoCloudUser> &user);
@@ -187,6 +248,7 @@ private:
     quint64 m_lastSyncRun = 0;
     QTimer m_timer;
     bool m_monitoring = false;
+    std::optional<VideoCloudBrowserAttempt> m_attempt;
     QNetworkAccessManager *m_requests = nullptr; // account-settings requests
     VideoCloudCoroutineScope m_scope{this};
 };

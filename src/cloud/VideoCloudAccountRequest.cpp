@@ -8,44 +8,11 @@
 #include "VideoCloudService.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace {
 
 const QString signInFirstText = QStringLiteral("Sign in first.");
 const QString unavailableText = QStringLiteral("Account settings are unavailable.");
-
-struct Answer
-{
-    std::optional<int> status;
-    QByteArray body;
-    std::optional<VideoCloudError> transport;
-};
-
-QFuture<Answer> send(QNetworkAccessManager *manager, const QNetworkRequest &request, const QByteArray &verb,
-                     const std::optional<QByteArray> &body)
-{
-    auto promise = std::make_shared<QPromise<Answer>>();
-    promise->start();
-    QNetworkReply *reply = body ? manager->sendCustomRequest(request, verb, *body)
-                                : manager->sendCustomRequest(request, verb);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
-        Answer answer;
-        const QNetworkReply::NetworkError error = reply->error();
-        // Qt reports HTTP error statuses as errors of 200 and above; below that the exchange failed.
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-            answer.transport = VideoCloudError::timedOut();
-        else if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-            answer.transport = VideoCloudError::network(reply->errorString());
-        else if (const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); code.isValid())
-            answer.status = code.toInt();
-        answer.body = reply->readAll();
-        reply->deleteLater();
-        promise->addResult(answer);
-        promise->finish();
-    });
-    return promise->future();
-}
 
 } // namespace
 
@@ -71,22 +38,29 @@ VideoCloudAccount::sendAccountRequest(QString path, std::optional<QString> metho
         m_requests->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }
     QNetworkRequest request(VideoCloudService::apiURL(path));
-    request.setTransferTimeout(20000);
+    request.setTransferTimeout(int(VideoCloudHTTPClient::Limits().request.count()));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setSslConfiguration(VideoCloudService::sslConfiguration());
     VideoCloudHTTPClient::setStandardHeaders(request, token);
     const QByteArray verb = method ? method->toUtf8() : body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     const std::optional<QByteArray> payload = body ? std::optional(VideoCloudJson::compact(*body)) : std::nullopt;
-    auto sending = m_scope.wait(send(m_requests, request, verb, payload));
-    const Answer answer = co_await sending;
+    // The client's limits: 20 s without data, 25 s for the whole exchange, 8 MiB of reply.
+    auto sending = m_scope.wait(VideoCloudHTTPClient::exchange(m_requests, request, verb, payload,
+                                                               VideoCloudHTTPClient::Limits()));
+    const VideoCloudHTTPClient::Exchange answer = co_await sending;
     if (answer.transport)
         co_return *answer.transport;
     if (!sameAccount(generation, userID))
         co_return VideoCloudError::cancelled();
 
-    const QJsonObject object = VideoCloudJson::parseObject(answer.body).value_or(QJsonObject());
-    if (answer.status && *answer.status >= 200 && *answer.status <= 299) {
+    const bool succeeded = answer.status && *answer.status >= 200 && *answer.status <= 299;
+    if (succeeded && answer.oversized)
+        co_return VideoCloudError::wrongFormat();
+    // An oversized failure reply is not read: it fails with the general text.
+    const QJsonObject object =
+        answer.oversized ? QJsonObject() : VideoCloudJson::parseObject(answer.body).value_or(QJsonObject());
+    if (succeeded) {
         if (object.contains(QLatin1String("user"))) {
             // A "user" that is not an account object (null included) fails like an unreadable one.
             const auto replied = VideoCloudUser::fromJson(object.value(QLatin1String("user")));

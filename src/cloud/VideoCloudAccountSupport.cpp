@@ -131,7 +131,11 @@ VideoCloudAccount::syncSupportHistory(QString token, QString userID, qint64 gene
             pass < pending.size() ? QList<VideoAccountSupportTicket>{pending[pass]} : QList<VideoAccountSupportTicket>{};
         QSet<QString> followed;
         std::optional<QString> cursor;
-        for (bool first = true; first || (cursor && !followed.contains(*cursor)); first = false) {
+        // Like a history round, at most so many pages after the first: a service that keeps handing out
+        // new cursors cannot hold the sync forever.
+        for (bool first = true;
+             first || (cursor && !followed.contains(*cursor) && followed.size() < maximumHistoryPages);
+             first = false) {
             if (cursor)
                 followed.insert(*cursor);
             auto sending = m_scope.wait(m_api->syncSupportTickets(token, first ? batch : QList<VideoAccountSupportTicket>(), cursor));

@@ -8,7 +8,6 @@ namespace {
 
 constexpr qsizetype batchSize = 25;
 constexpr int maximumUploads = 4;
-constexpr qsizetype maximumCursors = 50;
 
 const QString mismatchText = QStringLiteral("Account mismatch. Sign out and try again.");
 const QString queuedText = QStringLiteral("Offline items queued for the next sync.");
@@ -34,6 +33,13 @@ bool VideoCloudAccount::sameAccount(qint64 generation, const QString &userID) co
     return m_generation == generation && m_user && m_user->id == userID;
 }
 
+void VideoCloudAccount::takeSyncing(const SyncRun &run)
+{
+    m_syncing = true;
+    m_syncingOwner = run.id;
+    emit syncingChanged();
+}
+
 void VideoCloudAccount::releaseSyncing(const SyncRun &run)
 {
     if (m_syncing && m_syncingOwner == run.id)
@@ -47,9 +53,7 @@ VideoCloudOperation<void> VideoCloudAccount::sync(std::shared_ptr<SyncRun> run)
     const QString token = *m_token;
     const QString userID = m_user->id;
     const qint64 generation = m_generation;
-    m_syncing = true;
-    m_syncingOwner = run->id;
-    emit syncingChanged();
+    takeSyncing(*run);
 
     // Whether the account changed hands while a request was under way; the reply is then dropped, and
     // the flag goes back only if this run still holds it.
@@ -96,7 +100,7 @@ VideoCloudOperation<void> VideoCloudAccount::sync(std::shared_ptr<SyncRun> run)
 
         QSet<QString> cursors;
         std::optional<QString> cursor = reply.value().nextCursor;
-        while (cursor && !cursors.contains(*cursor) && cursors.size() < maximumCursors) {
+        while (cursor && !cursors.contains(*cursor) && cursors.size() < maximumHistoryPages) {
             cursors.insert(*cursor);
             auto paging = m_scope.wait(m_api->sync(token, {}, cursor));
             const VideoCloudResult<VideoCloudSyncReply> page = co_await paging;
@@ -178,7 +182,7 @@ VideoCloudOperation<void> VideoCloudAccount::handleSyncFailure(VideoCloudError e
         co_return;
     }
     clearSession();
-    advanceGeneration();
+    ++m_generation;
     setSyncing(false);
     setMessage(expiredText);
 }

@@ -4,12 +4,14 @@
 #include "VideoCloudJson.h"
 #include "VideoCloudService.h"
 
+#include <QCryptographicHash>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -93,30 +95,17 @@ VideoCloudResult<QByteArray> VideoCloudHTTPClient::mapReply(std::optional<int> s
     return VideoCloudError::failure(VideoCloudText::serviceUnavailable);
 }
 
-QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url, const QByteArray &method,
-                                                                const std::optional<QByteArray> &body,
-                                                                const std::optional<QString> &token)
+QFuture<VideoCloudHTTPClient::Exchange> VideoCloudHTTPClient::exchange(QNetworkAccessManager *manager,
+                                                                       const QNetworkRequest &request,
+                                                                       const QByteArray &verb,
+                                                                       const std::optional<QByteArray> &body,
+                                                                       const Limits &limits)
 {
-    auto promise = std::make_shared<QPromise<VideoCloudResult<QByteArray>>>();
-    QFuture<VideoCloudResult<QByteArray>> future = promise->future();
+    auto promise = std::make_shared<QPromise<Exchange>>();
+    QFuture<Exchange> future = promise->future();
     promise->start();
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        promise->addResult(VideoCloudError::network(QStringLiteral("The account service address is not valid.")));
-        promise->finish();
-        return future;
-    }
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(int(m_limits.request.count()));
-    request.setSslConfiguration(VideoCloudService::sslConfiguration());
-    setStandardHeaders(request, token);
-    const QByteArray verb = !method.isEmpty() ? method : body ? QByteArray("POST") : QByteArray("GET");
-    QNetworkReply *reply = body ? m_session->sendCustomRequest(request, verb, *body)
-                                : m_session->sendCustomRequest(request, verb);
+    QNetworkReply *reply = body ? manager->sendCustomRequest(request, verb, *body)
+                                : manager->sendCustomRequest(request, verb);
 
     struct State
     {
@@ -124,31 +113,29 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
         bool done = false;
     };
     auto state = std::make_shared<State>();
-    const qint64 limit = m_limits.replyBytes;
-    const bool hadToken = token.has_value();
+    const qint64 limit = limits.replyBytes;
+    const auto status = [reply]() -> std::optional<int> {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt;
+    };
     // Ends the exchange once; deleting a reply that is still running stops its transfer.
-    const auto complete = [reply, state, promise](const VideoCloudResult<QByteArray> &result) {
+    const auto complete = [reply, state, promise](Exchange result) {
         if (state->done)
             return;
         state->done = true;
         state->body.clear();
         reply->disconnect();
         reply->deleteLater();
-        promise->addResult(result);
+        promise->addResult(std::move(result));
         promise->finish();
     };
-    const auto status = [reply]() -> std::optional<int> {
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt;
-    };
-    const auto tooLarge = [complete, status, hadToken] {
-        complete(mapReply(status(), hadToken, {}, true));
-    };
+    const auto tooLarge = [complete, status] { complete(Exchange{status(), {}, true, std::nullopt}); };
 
     auto *transferTimer = new QTimer(reply);
     transferTimer->setSingleShot(true);
-    connect(transferTimer, &QTimer::timeout, reply, [complete] { complete(VideoCloudError::timedOut()); });
-    transferTimer->start(m_limits.transfer);
+    connect(transferTimer, &QTimer::timeout, reply,
+            [complete] { complete(Exchange{std::nullopt, {}, false, VideoCloudError::timedOut()}); });
+    transferTimer->start(limits.transfer);
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit)
@@ -162,7 +149,7 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
         if (state->body.size() > limit)
             QMetaObject::invokeMethod(reply, tooLarge, Qt::QueuedConnection);
     });
-    connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, complete, status, hadToken] {
+    connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, complete, status] {
         if (state->done)
             return;
         if (reply->isOpen())
@@ -170,13 +157,59 @@ QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url
         const QNetworkReply::NetworkError error = reply->error();
         // Qt's own idle limit (setTransferTimeout) ends the reply as cancelled.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-            complete(VideoCloudError::timedOut());
+            complete(Exchange{std::nullopt, {}, false, VideoCloudError::timedOut()});
         else if (isTransportError(error))
-            complete(VideoCloudError::network(reply->errorString()));
+            complete(Exchange{std::nullopt, {}, false, VideoCloudError::network(reply->errorString())});
         else
-            complete(mapReply(status(), hadToken, state->body, state->body.size() > limit));
+            complete(Exchange{status(), state->body, state->body.size() > limit, std::nullopt});
     });
     return future;
+}
+
+QFuture<VideoCloudResult<QByteArray>> VideoCloudHTTPClient::send(const QUrl &url, const QByteArray &method,
+                                                                const std::optional<QByteArray> &body,
+                                                                const std::optional<QString> &token)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("https"))
+        return QtFuture::makeReadyFuture(VideoCloudResult<QByteArray>(
+            VideoCloudError::network(QStringLiteral("The account service address is not valid."))));
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(int(m_limits.request.count()));
+    request.setSslConfiguration(VideoCloudService::sslConfiguration());
+    setStandardHeaders(request, token);
+    const QByteArray verb = !method.isEmpty() ? method : body ? QByteArray("POST") : QByteArray("GET");
+    const bool hadToken = token.has_value();
+    return exchange(m_session, request, verb, body, m_limits).then([hadToken](const Exchange &result) {
+        if (result.transport)
+            return VideoCloudResult<QByteArray>(*result.transport);
+        return mapReply(result.status, hadToken, result.body, result.oversized);
+    });
+}
+
+QUrl VideoCloudHTTPClient::browserSignInURL(const std::optional<VideoCloudProvider> &provider,
+                                            const VideoCloudBrowserAttempt &attempt)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("app_callback"), QStringLiteral("downloader"));
+    query.addQueryItem(QStringLiteral("state"), attempt.state);
+    query.addQueryItem(QStringLiteral("challenge"), codeChallenge(attempt.verifier));
+    if (provider)
+        query.addQueryItem(QStringLiteral("provider"), VideoCloudProviders::rawValue(*provider));
+    QUrl url = VideoCloudService::origin();
+    url.setPath(QStringLiteral("/account/"));
+    url.setQuery(query);
+    return url;
+}
+
+QString VideoCloudHTTPClient::codeChallenge(const QString &verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QFuture<VideoCloudResult<VideoCloudAuthReply>> VideoCloudHTTPClient::emailSignIn(const QString &email,

@@ -52,6 +52,28 @@ public:
     static VideoCloudResult<QByteArray> mapReply(std::optional<int> status, bool hadToken,
                                                  const QByteArray &body, bool oversized);
 
+    // The account page that starts a browser sign-in: origin + "/account/" with "app_callback",
+    // "state", the S256 "challenge" of the attempt's verifier and, when given, "provider".
+    static QUrl browserSignInURL(const std::optional<VideoCloudProvider> &provider,
+                                 const VideoCloudBrowserAttempt &attempt);
+    // Base64url without padding of the SHA-256 digest of the verifier (43 characters).
+    static QString codeChallenge(const QString &verifier);
+
+    // One finished exchange, before its status is given any meaning.
+    struct Exchange
+    {
+        std::optional<int> status; // absent when the reply was not HTTP
+        QByteArray body;           // at most one byte past the size limit
+        bool oversized = false;    // the body went past the limit and was not read
+        std::optional<VideoCloudError> transport; // the exchange itself failed or ran out of time
+    };
+    // Sends the request and reads its reply within the size limit and the whole-exchange time limit
+    // (the request's own transfer time-out is the idle limit). The account's own settings requests
+    // use it too.
+    static QFuture<Exchange> exchange(QNetworkAccessManager *manager, const QNetworkRequest &request,
+                                      const QByteArray &verb, const std::optional<QByteArray> &body,
+                                      const Limits &limits);
+
     // A support ticket on the wire.
     struct WireTicket
     {

@@ -1,5 +1,6 @@
 #include "VideoCloudRecords.h"
 
+#include "VideoCloudCrypto.h"
 #include "VideoCloudJson.h"
 
 #include <QCryptographicHash>
@@ -249,6 +250,40 @@ VideoCloudResult<VideoAccountSupportTicket> VideoAccountSupportTicket::fromJson(
 }
 
 // MARK: functions
+
+const QList<VideoCloudProvider> &VideoCloudProviders::allCases()
+{
+    static const QList<VideoCloudProvider> cases{VideoCloudProvider::google, VideoCloudProvider::facebook};
+    return cases;
+}
+
+QString VideoCloudProviders::rawValue(VideoCloudProvider provider)
+{
+    return provider == VideoCloudProvider::google ? QStringLiteral("google") : QStringLiteral("facebook");
+}
+
+std::optional<VideoCloudProvider> VideoCloudProviders::fromRawValue(const QString &raw)
+{
+    for (const VideoCloudProvider provider : allCases()) {
+        if (rawValue(provider) == raw)
+            return provider;
+    }
+    return std::nullopt;
+}
+
+QString VideoCloudProviders::title(VideoCloudProvider provider)
+{
+    return provider == VideoCloudProvider::google ? QStringLiteral("Continue with Google")
+                                                  : QStringLiteral("Continue with Facebook");
+}
+
+std::optional<QString> randomHexToken()
+{
+    const std::optional<QByteArray> bytes = VideoCloudCrypto::randomBytes(32);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromLatin1(bytes->toHex());
+}
 
 QString sha256Hex(const QByteArray &bytes)
 {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <optional>
 
 // The value records of the cloud account. Each reads and writes its own JSON form; reading is strict
@@ -113,13 +114,28 @@ struct VideoAccountSupportTicket
     bool operator==(const VideoAccountSupportTicket &other) const = default;
 };
 
-// The pending browser sign-in; held in memory only.
+// The pending browser sign-in; held in memory only. Its age is measured on the monotonic clock, so a
+// change of the system clock neither expires nor revives a return link.
 struct VideoCloudBrowserAttempt
 {
-    QString state;
-    QString verifier;
-    QDateTime createdAt;
+    QString state;    // 64 lower-case hexadecimal characters, sent to the account page and expected back
+    QString verifier; // 64 lower-case hexadecimal characters, sent only in the code exchange
+    std::chrono::steady_clock::time_point createdAt;
 };
+
+// The identity providers the account page can be asked to start with, in the order of the list.
+enum class VideoCloudProvider { google, facebook };
+
+namespace VideoCloudProviders {
+const QList<VideoCloudProvider> &allCases();
+QString rawValue(VideoCloudProvider provider); // "google", "facebook"
+std::optional<VideoCloudProvider> fromRawValue(const QString &raw);
+QString title(VideoCloudProvider provider);    // "Continue with Google", …
+} // namespace VideoCloudProviders
+
+// 32 bytes of the system's cryptographically secure random source as 64 lower-case hexadecimal
+// characters; nothing when the source fails.
+std::optional<QString> randomHexToken();
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal characters.
 QString sha256Hex(const QByteArray &bytes);

@@ -1,7 +1,6 @@
 #include "DownloadHistory.h"
 
 #include "VideoCloudJson.h"
-#include "VideoLanguage.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -154,9 +153,4 @@ QString sanitizedFolderName(const QString &title, const QString &basePath)
     if (name.isEmpty())
         name = QLatin1String(DownloadHistory::DefaultPlaylistFolder);
     return QDir::cleanPath(basePath + u'/' + name);
-}
-
-QString historyDateString(const QDateTime &date, const QString &language)
-{
-    return mediumDateTimeText(date, language);
 }

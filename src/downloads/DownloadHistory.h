@@ -30,7 +30,3 @@ bool isNeverMediaExtension(const QString &extension);
 // characters become "-", dots and blanks are trimmed, at most 180 bytes of UTF-8, "Playlist" when
 // nothing is left. Returns the cleaned path of the subfolder.
 QString sanitizedFolderName(const QString &title, const QString &basePath);
-
-// The date of a history row: medium date and short time in the locale of the language selection
-// (a code or "system") and the current time zone.
-QString historyDateString(const QDateTime &date, const QString &language);

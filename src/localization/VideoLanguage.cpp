@@ -1,10 +1,11 @@
 #include "VideoLanguage.h"
 
+#include "VideoDateText.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QTimeZone>
 
-#include <unicode/udat.h>
 
 namespace {
 
@@ -181,20 +182,6 @@ QLocale videoLocale(const QString& selection, const QStringList& preferredLangua
 
 QString mediumDateTimeText(const QDateTime& date, const QString& selection)
 {
-    QString locale = videoLocaleName(selection, systemPreferredLanguages());
-    locale.replace(u'-', u'_');
-    const QByteArray localeID = locale.toLatin1();
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format = udat_open(UDAT_SHORT, UDAT_MEDIUM, localeID.constData(),
-                                    reinterpret_cast<const UChar*>(zone.utf16()), int32_t(zone.size()),
-                                    nullptr, -1, &status);
-    if (U_FAILURE(status))
-        return QLocale(locale).toString(date.toLocalTime(), QLocale::ShortFormat);
-    UChar buffer[256];
-    const int32_t length = udat_format(format, UDate(date.toMSecsSinceEpoch()), buffer, 256, nullptr, &status);
-    udat_close(format);
-    if (U_FAILURE(status))
-        return QLocale(locale).toString(date.toLocalTime(), QLocale::ShortFormat);
-    return QString(reinterpret_cast<const QChar*>(buffer), length);
+    return videoDateText(date, videoLocaleName(selection, systemPreferredLanguages()), QTimeZone::systemTimeZone(),
+                         VideoDateStyle::Medium, VideoDateStyle::Short);
 }

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -28,21 +29,6 @@
 using tavrin::test::AccountRequest;
 using tavrin::test::FakeAccountService;
 using Trouble = FakeAccountService::Trouble;
-
-// The account, with the steps of sign-in and sign-out that these tests need to stand for those
-// operations: what a sign-in does before its first wait, and what sign-out does to the local state.
-class TestAccount : public VideoCloudAccount
-{
-public:
-    using VideoCloudAccount::VideoCloudAccount;
-    void beginAnotherSignIn() { advanceGeneration(); }
-    void forgetLocally()
-    {
-        advanceGeneration();
-        setSyncing(false);
-        clearSession();
-    }
-};
 
 namespace AccountTexts {
 inline const QString restoreFailed =
@@ -59,6 +45,12 @@ inline const QString expired =
     QStringLiteral("Your Tavrin session expired. Sign in again to resume the saved queue.");
 inline const QString invalidLink =
     QStringLiteral("This account login link is invalid or expired. Start sign-in from the app.");
+inline const QString signedIn = QStringLiteral("Signed in. New downloads will sync metadata to your Tavrin account.");
+inline const QString signedOut = QStringLiteral("Signed out. Local downloads are unchanged.");
+inline const QString somethingWrong = QStringLiteral("Something is wrong");
+inline const QString inBrowser = QStringLiteral("Complete sign-in in your browser, then return to this app.");
+inline const QString deleted = QStringLiteral("Cloud history deleted. Local media files are unchanged.");
+inline const QString invalidReply = QStringLiteral("Invalid account response.");
 } // namespace AccountTexts
 
 inline const QString activeOwnerKey = QStringLiteral("video.support.activeOwner");
@@ -194,9 +186,9 @@ public:
         return token;
     }
 
-    std::unique_ptr<TestAccount> makeAccount()
+    std::unique_ptr<VideoCloudAccount> makeAccount()
     {
-        return std::make_unique<TestAccount>(stateFile(), vault, nullptr, store.get());
+        return std::make_unique<VideoCloudAccount>(stateFile(), vault, nullptr, store.get());
     }
 
     // A state file with Ana signed in holding `partition` (and other accounts' partitions), and her session
@@ -213,7 +205,7 @@ public:
 
     // A state file with Ana signed in holding `partition` (and other accounts' partitions), her session
     // in the vault, and the account started; returns once the first sync run has ended.
-    std::unique_ptr<TestAccount> startSignedIn(const VideoCloudPartition &partition = {},
+    std::unique_ptr<VideoCloudAccount> startSignedIn(const VideoCloudPartition &partition = {},
                                                const QMap<QString, VideoCloudPartition> &others = {},
                                                bool automaticSync = true)
     {
@@ -300,6 +292,24 @@ public:
         reply.syncedAt = QStringLiteral("2026-03-02T10:00:00.000Z");
         reply.nextCursor = nextCursor;
         return QJsonDocument(reply.toJson()).toJson(QJsonDocument::Compact);
+    }
+
+    // The return link the account page would send for `account` signing in with the account's pending
+    // attempt, made from the page link the account prepared.
+    QString returnLink(const QUrl &page, const FakeAccountService::Account &account)
+    {
+        const QUrlQuery query(page);
+        const QString code = service.issueBrowserCode(account.id, query.queryItemValue("challenge"));
+        return QStringLiteral("tavrin://auth?state=%1&code=%2").arg(query.queryItemValue("state"), code);
+    }
+
+    // Signs `account` in through the browser and waits until the exchange has ended.
+    void signInThroughBrowser(VideoCloudAccount &cloud, const FakeAccountService::Account &account)
+    {
+        const std::optional<QUrl> page = cloud.prepareBrowserSignIn(std::nullopt);
+        QVERIFY(page);
+        QVERIFY(cloud.handleCallback(returnLink(*page, account)));
+        QVERIFY(QTest::qWaitFor([&] { return !cloud.working(); }, 60000));
     }
 
     tavrin::test::TestEnvironment &environment() { return m_environment; }

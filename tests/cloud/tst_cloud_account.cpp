@@ -97,7 +97,7 @@ void CloudAccountTest::startActsOnce()
     m.writeState(state);
     const QString token = m.service.issueToken(m.ana.id);
     auto vault = std::make_shared<GateVault>();
-    TestAccount account(m.stateFile(), vault, nullptr, m.store.get());
+    VideoCloudAccount account(m.stateFile(), vault, nullptr, m.store.get());
 
     QFuture<void> first = account.start(true);
     QVERIFY(account.restoring());
@@ -263,7 +263,7 @@ void CloudAccountTest::enqueue()
     m.service.refuse(idText(own.pending[0].id));
     m.service.addHistory(m.ana.id, own.items[0].toJson());
 
-    std::unique_ptr<TestAccount> account;
+    std::unique_ptr<VideoCloudAccount> account;
     if (signedIn) {
         account = m.startSignedIn(own, {{m.bea.id, beas}});
     } else {
@@ -415,8 +415,8 @@ void CloudAccountTest::callbackLinksAreRefused()
     const auto user = account->user();
     QSignalSpy changes(account.get(), &VideoCloudAccount::userChanged);
 
-    account->handleCallback(QUrl(QStringLiteral("tavrin://auth?state=%1&code=%2")
-                                     .arg(QString(64, QLatin1Char('a')), QString(64, QLatin1Char('b')))));
+    QVERIFY(!account->handleCallback(QStringLiteral("tavrin://auth?state=%1&code=%2")
+                                         .arg(QString(64, QLatin1Char('a')), QString(64, QLatin1Char('b')))));
     QCOMPARE(account->message(), AccountTexts::invalidLink);
     QCOMPARE(account->user(), user);
     QCOMPARE(changes.count(), 0);
@@ -568,8 +568,9 @@ void CloudAccountTest::accountRequestWithoutOrAfterSession()
     m.service.answerNext("profile", 403, R"({"mfaRequired":true})");
     QFuture<VideoCloudResult<QJsonObject>> pending = account->accountRequest("profile", std::nullopt, std::nullopt);
     QVERIFY(QTest::qWaitFor([&] { return !m.service.requests("profile").isEmpty(); }));
-    account->forgetLocally();
+    const QFuture<void> signingOut = account->signOut();
     const auto result = awaitResult(pending);
+    awaitDone(signingOut);
     QVERIFY(!result.ok());
     QVERIFY(result.error().is(VideoCloudError::Kind::Cancelled));
     QVERIFY(!account->needsSecurityVerification());

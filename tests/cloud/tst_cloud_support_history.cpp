@@ -93,7 +93,7 @@ private:
     QList<AccountRequest> firstRun();
 
     AccountFixture m;
-    std::unique_ptr<TestAccount> m_account;
+    std::unique_ptr<VideoCloudAccount> m_account;
 };
 
 void CloudSupportHistoryTest::init()
@@ -333,7 +333,7 @@ void CloudSupportHistoryTest::signOutDuringExchange()
     awaitDone(m_account->start(true));
     QVERIFY(QTest::qWaitFor([&] { return !AccountFixture::supportRequests(m.service.requests()).isEmpty(); }));
     QSignalSpy changes(m.store.get(), &SettingsStore::valueChanged);
-    m_account->forgetLocally();
+    awaitDone(m_account->signOut());
     QCOMPARE(changes.count(), 1); // the active owner, removed by the sign-out itself
     QTest::qWait(1500); // the held answer arrives meanwhile and is dropped
     AccountFixture::settle(*m_account);

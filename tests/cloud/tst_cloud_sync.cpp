@@ -363,24 +363,31 @@ void CloudSyncTest::lateResultsAreDropped()
     awaitDone(account->start(true));
     QVERIFY(account->syncing());
     QVERIFY(QTest::qWaitFor([&] { return !m.service.requests("sync").isEmpty(); }));
-    const QString messageBefore = account->message();
     const std::optional<VideoCloudUser> userBefore = account->user();
     const bool signIn = meanwhile == QLatin1String("sign-in");
     const bool secondFactor = trouble == QLatin1String("second factor");
-    if (signIn)
-        account->beginAnotherSignIn();
-    else
-        account->forgetLocally();
+    // Another sign-in: a browser return link whose code exchange is held, then refused.
+    const QString refused = QStringLiteral("Sign-in was cancelled.");
+    if (signIn) {
+        m.service.delayNext("auth", 1500ms);
+        m.service.answerNext("auth", 400, QJsonDocument(QJsonObject{{"error", refused}}).toJson());
+        const auto page = account->prepareBrowserSignIn(std::nullopt);
+        QVERIFY(page);
+        QVERIFY(account->handleCallback(
+            QStringLiteral("tavrin://auth?state=%1&code=%2").arg(QUrlQuery(*page).queryItemValue("state"), QString(64, u'c'))));
+    } else {
+        awaitDone(account->signOut());
+    }
     const VideoCloudPartition partitionBefore = account->partition();
 
     // The answer arrives and is dropped; the run gives the flag back, so later syncs can start.
     if (signIn)
-        QVERIFY(QTest::qWaitFor([&] { return !account->syncing(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !account->syncing() && !account->working(); }, 10000));
     else
         QTest::qWait(2000); // sign-out cleared the flag already; give the held answer time to arrive
     AccountFixture::settle(*account);
     QCOMPARE(account->partition(), partitionBefore);
-    QCOMPARE(account->message(), secondFactor && signIn ? AccountTexts::secondFactor : messageBefore);
+    QCOMPARE(account->message(), signIn ? refused : AccountTexts::signedOut);
     QCOMPARE(account->user(), signIn ? userBefore : std::nullopt);
     // A second-factor demand marks the account it was made for while that account is still here.
     QCOMPARE(account->needsSecurityVerification(), secondFactor && signIn);

@@ -2,6 +2,7 @@
 // may write the stored document, files already on disk for previewed items, folder names, opening a
 // saved file and the date text.
 #include "DownloadHistory.h"
+#include "VideoDateText.h"
 #include "DownloadModelTestSupport.h"
 
 #include <QDesktopServices>
