@@ -119,6 +119,7 @@ FakeAccountService::FakeAccountService()
     for (const char *method : {"GET", "POST"})
         route(method, "security", [this](const AccountRequest &r, httplib::Response &s) { security(r, s); });
     route("POST", "control", [this](const AccountRequest &r, httplib::Response &s) { control(r, s); });
+    route("GET", "/account/", [this](const AccountRequest &r, httplib::Response &s) { accountPage(r, s); });
 }
 
 FakeAccountService::~FakeAccountService()
@@ -150,7 +151,8 @@ void FakeAccountService::useInThisProcess() const
 void FakeAccountService::route(const std::string &method, const QString &endpoint,
                                std::function<void(const AccountRequest &, httplib::Response &)> handler)
 {
-    const std::string pattern = "/api/downloader/" + endpoint.toStdString();
+    const std::string pattern =
+        endpoint.startsWith(u'/') ? endpoint.toStdString() : "/api/downloader/" + endpoint.toStdString();
     m_server->handle(method, pattern, [this, endpoint, handler](const httplib::Request &raw, httplib::Response &response) {
         AccountRequest request;
         request.method = QString::fromStdString(raw.method);
@@ -264,6 +266,8 @@ FakeAccountService::Account FakeAccountService::addAccount(const QString &email,
 {
     std::lock_guard lock(m_mutex);
     const Account account{QStringLiteral("user-") + randomHex(6), email, password, name};
+    // A new account of an address replaces the old one, so a sign-in by address finds the newest.
+    m_accounts.removeIf([&](const auto &entry) { return entry.value().email.compare(email, Qt::CaseInsensitive) == 0; });
     m_accounts.insert(account.id, account);
     return account;
 }
@@ -290,6 +294,49 @@ QString FakeAccountService::issueBrowserCode(const QString &userID, const QStrin
     const QString code = randomHex(32);
     m_codes.insert(code, {userID, challenge});
     return code;
+}
+
+void FakeAccountService::signInInBrowser(const QString &userID)
+{
+    std::lock_guard lock(m_mutex);
+    m_browserAccount = userID;
+}
+
+void FakeAccountService::accountPage(const AccountRequest &request, httplib::Response &response)
+{
+    static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression challengeForm(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
+    const QUrlQuery query(request.query);
+    QStringList names;
+    for (const auto &item : query.queryItems())
+        names.append(item.first);
+    const bool withProvider = names.size() == 4;
+    const QString provider = query.queryItemValue("provider");
+    if (names.mid(0, 3) != QStringList{"app_callback", "state", "challenge"} || names.size() > 4
+        || (withProvider && names[3] != QLatin1String("provider"))
+        || query.queryItemValue("app_callback") != QLatin1String("downloader")
+        || !hex64.match(query.queryItemValue("state")).hasMatch()
+        || !challengeForm.match(query.queryItemValue("challenge")).hasMatch()
+        || (withProvider && provider != QLatin1String("google") && provider != QLatin1String("facebook"))) {
+        response.status = 400;
+        response.set_content("<html><body>Invalid sign-in request.</body></html>", "text/html");
+        return;
+    }
+    QString userID;
+    {
+        std::lock_guard lock(m_mutex);
+        userID = m_browserAccount;
+    }
+    if (userID.isEmpty()) {
+        response.status = 400;
+        response.set_content("<html><body>Nobody signed in.</body></html>", "text/html");
+        return;
+    }
+    const QString code = issueBrowserCode(userID, query.queryItemValue("challenge"));
+    response.status = 302;
+    response.set_header("Location", QStringLiteral("tavrin://auth?state=%1&code=%2")
+                                        .arg(query.queryItemValue("state"), code)
+                                        .toStdString());
 }
 
 void FakeAccountService::revokeToken(const QString &token)
@@ -432,7 +479,7 @@ void FakeAccountService::syncSupport(const QString &userID, const QJsonObject &b
     for (qsizetype i = offset; i < newest.size() && i < offset + m_pageSize; ++i)
         page.append(newest[i]);
     QJsonObject answer{{"user", userJson(userID)}, {"tickets", page}, {"accepted", accepted}};
-    if (offset + m_pageSize < newest.size())
+    if (offset + m_pageSize < newest.size() || m_endlessSupportCursors)
         answer.insert("nextCursor", cursorText(supportCursorPrefix, offset + m_pageSize));
     reply(response, 200, answer);
 }

@@ -20,7 +20,7 @@ namespace tavrin::test {
 struct AccountRequest
 {
     QString method;
-    QString endpoint;                // the path after /api/downloader/
+    QString endpoint;                // the path after /api/downloader/; the account page: "/account/"
     QString query;                   // raw, still percent-encoded; empty when none
     QMap<QString, QString> params;   // decoded query items
     QHash<QString, QString> headers; // names in lower case
@@ -34,6 +34,10 @@ struct AccountRequest
 // control), keeps accounts, sessions, histories, support tickets and login devices in memory, records
 // every request, and answers with trouble on demand. It reads the JSON bodies itself (not through the
 // program's records), so the wire form is checked independently.
+//
+// Its account page GET /account/ stands for a browser sign-in that succeeds at once: it checks the
+// query the application sends and answers 302 to the application's return link
+// tavrin://auth?state=…&code=… for the account set with signInInBrowser().
 class FakeAccountService
 {
 public:
@@ -70,6 +74,8 @@ public:
     // What the account page hands back to the app after a browser sign-in with this code challenge.
     QString issueBrowserCode(const QString &userID, const QString &challenge);
     void revokeToken(const QString &token);
+    // The account the account page signs in (none: the page answers 400).
+    void signInInBrowser(const QString &userID);
 
     // The next `times` requests to endpoint (any method) get this trouble instead of their answer.
     // "sync:history" and "sync:support" aim at one kind of sync request only.
@@ -85,6 +91,8 @@ public:
     qint64 lockoutRetryAtMs() const { return m_lockoutRetryAt; }
 
     void setPageSize(int items) { m_pageSize = items; }
+    // Every support reply names a further page, without end.
+    void setEndlessSupportCursors(bool on) { m_endlessSupportCursors = on; }
     QList<QJsonObject> history(const QString &userID) const; // newest first
     void addHistory(const QString &userID, const QJsonObject &item);
     QList<QJsonObject> supportTickets(const QString &userID) const;
@@ -146,6 +154,7 @@ private:
     void profile(const AccountRequest &request, httplib::Response &response);
     void security(const AccountRequest &request, httplib::Response &response);
     void control(const AccountRequest &request, httplib::Response &response);
+    void accountPage(const AccountRequest &request, httplib::Response &response);
 
     TestCertificates m_certificates;
     std::unique_ptr<FixtureServer> m_server;
@@ -166,6 +175,8 @@ private:
     QList<Device> m_devices;
     QSet<QString> m_refused;
     int m_pageSize = 50;
+    bool m_endlessSupportCursors = false;
+    QString m_browserAccount;
 };
 
 } // namespace tavrin::test
