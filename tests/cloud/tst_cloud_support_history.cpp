@@ -83,6 +83,7 @@ private slots:
     void replyForAnotherAccount();
     void unreadableServiceDate();
     void signOutDuringExchange();
+    void endlessCursorsStop();
 
 private:
     void storeHistory(const QList<VideoAccountSupportTicket> &tickets);
@@ -340,6 +341,24 @@ void CloudSupportHistoryTest::signOutDuringExchange()
     QCOMPARE(changes.count(), 1);
     QCOMPARE(history(), QList{ticket});
     QCOMPARE(AccountFixture::supportRequests(m.service.requests()).size(), 1);
+}
+
+// A service that names a new page every time gets 50 page requests after the first, as a history round
+// does, and the sync ends so that later ones can run.
+void CloudSupportHistoryTest::endlessCursorsStop()
+{
+    m.service.addSupportTicket(m.ana.id, wire(makeTicket("Only", 1)));
+    m.service.setEndlessSupportCursors(true);
+    const QList<AccountRequest> sent = firstRun();
+    QCOMPARE(sent.size(), 51);
+    QSet<QString> cursors;
+    for (const AccountRequest &page : sent.mid(1))
+        cursors.insert(page.json().value("supportCursor").toString());
+    QCOMPARE(cursors.size(), 50);
+    QCOMPARE(history().size(), 1);
+    QVERIFY(!m_account->syncing());
+    QCOMPARE(m_account->message(), AccountTexts::upToDate);
+    QCOMPARE(AccountFixture::supportRequests(m.requestsOfRun(*m_account, [&] { m_account->scheduleSync(); })).size(), 51);
 }
 
 QTEST_MAIN(CloudSupportHistoryTest)
