@@ -25,7 +25,9 @@ Item {
         width: 24
         height: 24
         scale: Math.min(icon.width, icon.height) / 24
-        preferredRendererType: Shape.CurveRenderer
+        antialiasing: true
+        layer.enabled: true
+        layer.samples: 4
         ShapePath {
             strokeColor: icon.color
             strokeWidth: 1.6

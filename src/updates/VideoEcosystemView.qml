@@ -21,13 +21,12 @@ Item {
         anchors.margins: 20
         spacing: 16
 
-        Text {
+        VideoLabel {
             text: "Tavrin Apps"
             font.pixelSize: 22
             font.bold: true
             color: Theme.primaryLabel
             Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
         Repeater {
             model: page.panel.apps
@@ -56,16 +55,13 @@ Item {
                             symbol: modelData.symbol
                         }
                     }
-                    Text {
+                    VideoLabel {
                         text: modelData.name
-                        textFormat: Text.PlainText
-                        font.pixelSize: 15
+                                    font.pixelSize: 15
                         font.bold: true
                         color: Theme.primaryLabel
                         Layout.fillWidth: true
                         elide: Text.ElideRight
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                     VideoUpdatesButton {
                         objectName: "action:" + modelData.name
@@ -76,17 +72,15 @@ Item {
                 }
             }
         }
-        Text {
+        VideoLabel {
             objectName: "error"
             visible: page.panel.error !== ""
             Layout.fillWidth: true
             text: page.panel.error
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: "#ff453a"
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
         }
     }
 }

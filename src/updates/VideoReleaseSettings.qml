@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavrin.Common
 import Tavrin.Updates
@@ -32,23 +31,19 @@ Item {
         anchors.margins: 20
         spacing: 14
 
-        Text {
+        VideoLabel {
             objectName: "updatesTitle"
             text: Texts.localized("Updates", page.uiLanguage)
             font.pixelSize: 22
             font.bold: true
             color: Theme.primaryLabel
             Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
-        Text {
+        VideoLabel {
             objectName: "runningVersion"
             text: Texts.localized("Version", page.uiLanguage) + " " + page.checker.runningVersion
-            textFormat: Text.PlainText
             font.pixelSize: 13
             color: Theme.primaryLabel
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
         VideoUpdatesButton {
             objectName: "checkButton"
@@ -56,27 +51,20 @@ Item {
             enabled: !page.busy
             onClicked: page.checker.check()
         }
-        BusyIndicator {
+        VideoUpdatesSpinner {
             objectName: "progress"
             visible: page.busy
-            running: visible
-            implicitWidth: 20
-            implicitHeight: 20
-            palette.dark: Theme.secondaryLabel
-            Accessible.role: Accessible.Animation
-            Accessible.name: Texts.localized("Downloading", page.uiLanguage)
+            // The message beside it says what runs.
+            Accessible.ignored: true
         }
-        Text {
+        VideoLabel {
             objectName: "message"
             visible: page.checker.message !== ""
             Layout.fillWidth: true
             text: page.checker.message
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: Theme.secondaryLabel
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
         VideoUpdatesButton {
             objectName: "downloadButton"

@@ -38,6 +38,8 @@ public:
             response.set_content(m_feed.toStdString(), "application/json");
         });
         m_server->handle("GET", R"(/api/downloader/release/([^/]+))", [this](const httplib::Request &request, httplib::Response &response) {
+            while (m_holdArchives && m_server->sleepUnlessStopping(std::chrono::milliseconds(20))) {
+            }
             QFile file(QDir(m_folder).filePath(QString::fromStdString(request.matches[1])));
             if (!file.open(QIODevice::ReadOnly)) {
                 response.status = 404;
@@ -53,6 +55,8 @@ public:
     int feedRequests() const { return m_server->requestCount(QStringLiteral("/api/downloader/release/latest.json")); }
 
     void setFolder(const QString &folder) { m_folder = folder; }
+    // While held, archive requests wait (until released or the server stops).
+    void holdArchives(bool hold) { m_holdArchives = hold; }
     void setFeed(const QByteArray &body, int status = 200, const QString &redirect = {})
     {
         std::lock_guard lock(m_mutex);
@@ -69,6 +73,7 @@ private:
     int m_feedStatus = 200;
     QString m_redirect;
     QString m_folder;
+    std::atomic<bool> m_holdArchives = false;
 };
 
 } // namespace tavrin::test
