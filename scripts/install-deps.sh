@@ -16,6 +16,8 @@ packages=(
   qml6-module-qttest qml6-module-qtcore qml6-module-qt5compat-graphicaleffects
   # image formats beyond PNG/JPEG (WebP photos of support tickets)
   qt6-image-formats-plugins
+  # the file chooser of Qt Quick Dialogs where no desktop dialog is offered
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev libxkbcommon-dev
   # crypto, text, QR codes, keyring
   libssl-dev libicu-dev libqrencode-dev qtkeychain-qt6-dev

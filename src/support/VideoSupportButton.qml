@@ -22,27 +22,16 @@ Button {
     font.pixelSize: large ? 15 : 13
     font.weight: large ? Font.DemiBold : Font.Normal
     opacity: enabled ? 1 : 0.45
-    contentItem: Row {
-        spacing: 6
-        Text {
-            visible: control.glyph !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            text: control.glyph
-            font.pixelSize: control.font.pixelSize
-            color: label.color
-            Accessible.ignored: true
-        }
-        Text {
-            id: label
-            anchors.verticalCenter: parent.verticalCenter
-            text: control.text
-            font: control.font
-            textFormat: Text.PlainText
-            color: control.prominent ? "white"
-                 : control.destructive ? "#ff5f57"
-                 : Theme.primaryLabel
-            elide: Text.ElideRight
-        }
+    contentItem: Text {
+        text: control.glyph !== "" ? control.glyph + "  " + control.text : control.text
+        font: control.font
+        textFormat: Text.PlainText
+        color: control.prominent ? "white"
+             : control.destructive ? "#ff5f57"
+             : Theme.primaryLabel
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
     }
     background: Rectangle {
         visible: !control.borderless || control.down || control.hovered

@@ -13,6 +13,7 @@ TextField {
     rightPadding: 8
     font.pixelSize: 13
     selectByMouse: true
+    opacity: enabled ? 1 : 0.6
     background: Rectangle {
         radius: 6
         color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.055)
