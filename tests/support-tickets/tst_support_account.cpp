@@ -103,7 +103,7 @@ private:
     AccountFixture m;
     tavrin::test::FakeFormService m_form;
     QTemporaryDir m_dir;
-    std::unique_ptr<TestAccount> m_account;
+    std::unique_ptr<VideoCloudAccount> m_account;
 };
 
 QTEST_GUILESS_MAIN(SupportAccountTest)
