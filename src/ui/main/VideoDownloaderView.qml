@@ -129,22 +129,20 @@ Item {
                         width: inputContainer.width - 2 * inputContainer.padding
                         view: view
                         viewState: viewState
-                        previewMaxHeight: viewState.previewMaxHeight(view.isFullScreen, mainArea.height, view.height)
+                        previewMaxHeight: viewState.previewMaxHeight(view.isFullScreen, mainArea.height, view.height,
+                                                                     queueBlock.visible ? queueBlock.height : 0)
                     }
                 }
 
-                // The queue block takes at most its reserved height and scrolls inside it.
-                Flickable {
+                // The queue block: the running download always shows whole; the waiting jobs below it
+                // take at most the reserved height and scroll inside it.
+                Item {
                     id: queueBlock
                     objectName: "queueBlock"
                     visible: viewState.showsQueue
                     width: parent.width
-                    height: Math.min(queuePanel.implicitHeight, viewState.reservedQueueHeight(mainArea.height, view.roomy))
+                    height: queuePanel.implicitHeight
                     Behavior on height { enabled: !view.reduceMotion; SpringAnimation { spring: 4; damping: 0.55 } }
-                    contentHeight: queuePanel.implicitHeight
-                    clip: contentHeight > height
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: queueBlock.contentHeight > queueBlock.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
                     VideoQueuePanel {
                         id: queuePanel
@@ -152,6 +150,7 @@ Item {
                         downloader: view.downloader
                         viewState: viewState
                         reduceMotion: view.reduceMotion
+                        scrollCap: viewState.reservedQueueHeight(mainArea.height, view.roomy)
                     }
                 }
             }

@@ -162,11 +162,13 @@ double VideoDownloaderViewState::reservedQueueHeight(double areaHeight, bool roo
     return Rules::reservedQueueHeight(showsQueue(), areaHeight, roomy);
 }
 
-double VideoDownloaderViewState::previewMaxHeight(bool isFullScreen, double areaHeight, double height) const
+double VideoDownloaderViewState::previewMaxHeight(bool isFullScreen, double areaHeight, double height,
+                                                  double queueBlockHeight) const
 {
     const int recent = m_model ? int(m_model->history().size()) : 0;
+    const double reserved = reservedQueueHeight(areaHeight, Rules::isRoomy(isFullScreen, height));
     return Rules::previewMaxHeight(recent, bannerShown(), isFullScreen, areaHeight,
-                                   reservedQueueHeight(areaHeight, Rules::isRoomy(isFullScreen, height)), height);
+                                   std::max(reserved, queueBlockHeight), height);
 }
 
 QString VideoDownloaderViewState::formatName(const QString &preset) { return formatDisplayName(preset); }

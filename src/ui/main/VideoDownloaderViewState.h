@@ -58,7 +58,9 @@ public:
     Q_INVOKABLE static bool isRoomy(bool isFullScreen, double height);
     Q_INVOKABLE static double contentWidth(bool isFullScreen, double width, double height);
     Q_INVOKABLE double reservedQueueHeight(double areaHeight, bool roomy) const;
-    Q_INVOKABLE double previewMaxHeight(bool isFullScreen, double areaHeight, double height) const;
+    // The preview gets what the queue block leaves: its reserved height, or more while the running
+    // download's card makes the block taller.
+    Q_INVOKABLE double previewMaxHeight(bool isFullScreen, double areaHeight, double height, double queueBlockHeight = 0) const;
     Q_INVOKABLE static QString formatName(const QString &preset);
     Q_INVOKABLE static bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen);
     // The window closes the "Already Downloaded" prompt and the clipboard offer; the model publishes

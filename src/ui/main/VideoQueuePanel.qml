@@ -10,6 +10,8 @@ Column {
     property VideoDownloaderModel downloader
     required property VideoDownloaderViewState viewState
     property bool reduceMotion: false
+    // The most the waiting jobs may take before they scroll.
+    property real scrollCap: Infinity
     readonly property string lang: Texts.language
     readonly property var activeJob: downloader && downloader.activeJob !== undefined ? downloader.activeJob : null
 
@@ -143,98 +145,118 @@ Column {
                 reduceMotion: panel.reduceMotion
             }
 
-            // The waiting jobs.
-            Rectangle {
+            // The waiting jobs: the part that scrolls, at most `scrollCap` high. The running job above
+            // it always shows whole.
+            Flickable {
+                id: waiting
+                objectName: "upNextScroll"
                 visible: queueList.count > 0
                 width: parent.width
-                height: 1
-                color: Theme.secondaryLabel
-                opacity: 0.3
-            }
-            VideoLabel {
-                objectName: "upNextHeading"
-                visible: queueList.count > 0
-                width: parent.width
-                horizontalAlignment: Text.AlignLeft
-                text: panel.viewState.queueHeading
-                color: Theme.primaryLabel
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
-            Repeater {
-                id: queueList
-                model: panel.downloader ? panel.downloader.queue : null
-                delegate: Item {
-                    id: queuedRow
-                    required property int index
-                    required property var record
-                    required property string title
-                    required property string source
-                    required property string format
-                    required property var thumbnail
-                    objectName: "queuedJob" + index
-                    width: content.width
-                    height: 36
-                    VideoSavedThumbnail {
-                        id: thumb
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 64
-                        height: 36
-                        url: queuedRow.thumbnail !== undefined ? queuedRow.thumbnail : ""
-                    }
-                    Column {
-                        anchors.left: thumb.right
-                        anchors.leftMargin: 8
-                        anchors.right: formatLabel.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        VideoLabel {
-                            width: parent.width
-                            elide: Text.ElideRight
-                            horizontalAlignment: Text.AlignLeft
-                            text: queuedRow.title
-                            color: Theme.primaryLabel
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                        }
-                        VideoLabel {
-                            width: parent.width
-                            elide: Text.ElideMiddle
-                            horizontalAlignment: Text.AlignLeft
-                            text: queuedRow.source
-                            color: Theme.secondaryLabel
-                            font.pixelSize: 11
-                        }
-                        HoverHandler { id: sourceHover }
-                        VideoToolTip {
-                            text: queuedRow.source
-                            visible: sourceHover.hovered
-                            delay: 600
-                        }
+                height: Math.min(waitingColumn.implicitHeight, panel.scrollCap)
+                contentHeight: waitingColumn.implicitHeight
+                clip: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+
+                readonly property bool scrolls: contentHeight > height + 0.5
+                ScrollBar.vertical: ScrollBar { policy: waiting.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+
+                Column {
+                    id: waitingColumn
+                    // Clear of the scroll bar, so it never covers a row's button.
+                    width: waiting.width - (waiting.scrolls ? 14 : 0)
+                    spacing: 9
+
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.secondaryLabel
+                        opacity: 0.3
                     }
                     VideoLabel {
-                        id: formatLabel
-                        anchors.right: removeButton.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: panel.viewState.formatName(queuedRow.format)
-                        color: Theme.secondaryLabel
-                        font.pixelSize: 11
+                        objectName: "upNextHeading"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignLeft
+                        text: panel.viewState.queueHeading
+                        color: Theme.primaryLabel
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
                     }
-                    VideoPlainButton {
-                        id: removeButton
-                        borderless: true
-                        objectName: "removeQueuedJob" + queuedRow.index
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "⊗"
-                        // Looked up in the program-wide language.
-                        Accessible.name: Texts.localized("Remove {title} from queue", Texts.language, { title: queuedRow.title })
-                        ToolTip.text: Texts.localized("Remove from queue", panel.lang)
-                        ToolTip.visible: hovered
-                        onClicked: panel.downloader.removeQueuedJob(queuedRow.record)
+                    Repeater {
+                        id: queueList
+                        model: panel.downloader ? panel.downloader.queue : null
+                        delegate: Item {
+                            id: queuedRow
+                            required property int index
+                            required property var record
+                            required property string title
+                            required property string source
+                            required property string format
+                            required property var thumbnail
+                            objectName: "queuedJob" + index
+                            width: waitingColumn.width
+                            height: 36
+                            VideoSavedThumbnail {
+                                id: thumb
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 64
+                                height: 36
+                                url: queuedRow.thumbnail !== undefined ? queuedRow.thumbnail : ""
+                            }
+                            Column {
+                                anchors.left: thumb.right
+                                anchors.leftMargin: 8
+                                anchors.right: formatLabel.left
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                VideoLabel {
+                                    width: parent.width
+                                    elide: Text.ElideRight
+                                    horizontalAlignment: Text.AlignLeft
+                                    text: queuedRow.title
+                                    color: Theme.primaryLabel
+                                    font.pixelSize: 14
+                                    font.weight: Font.Medium
+                                }
+                                VideoLabel {
+                                    width: parent.width
+                                    elide: Text.ElideMiddle
+                                    horizontalAlignment: Text.AlignLeft
+                                    text: queuedRow.source
+                                    color: Theme.secondaryLabel
+                                    font.pixelSize: 11
+                                }
+                                HoverHandler { id: sourceHover }
+                                VideoToolTip {
+                                    text: queuedRow.source
+                                    visible: sourceHover.hovered
+                                    delay: 600
+                                }
+                            }
+                            VideoLabel {
+                                id: formatLabel
+                                anchors.right: removeButton.left
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: panel.viewState.formatName(queuedRow.format)
+                                color: Theme.secondaryLabel
+                                font.pixelSize: 11
+                            }
+                            VideoPlainButton {
+                                id: removeButton
+                                borderless: true
+                                objectName: "removeQueuedJob" + queuedRow.index
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "⊗"
+                                // Looked up in the program-wide language.
+                                Accessible.name: Texts.localized("Remove {title} from queue", Texts.language, { title: queuedRow.title })
+                                ToolTip.text: Texts.localized("Remove from queue", panel.lang)
+                                ToolTip.visible: hovered
+                                onClicked: panel.downloader.removeQueuedJob(queuedRow.record)
+                            }
+                        }
                     }
                 }
             }

@@ -246,6 +246,41 @@ private slots:
         QVERIFY(!model->paused());
     }
 
+    // The running download's header, row and progress card show whole at every window size; only the
+    // waiting jobs scroll, within the reserved height.
+    void runningCardShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("reserved");
+        QTest::newRow("smallest window") << QSize(740, 670) << 108.0;
+        QTest::newRow("default size") << QSize(860, 690) << 108.0;
+        QTest::newRow("large window") << QSize(1400, 900) << 196.88; // 0.23 x (900 - 2 x 22)
+    }
+    void runningCardShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, reserved);
+        QVERIFY(show(ModelState::running, "en", "Midnight Slate", size));
+        for (int i = 0; i < 3; ++i) // more waiting jobs than fit
+            model->setQueue(model->queue() + model->queue());
+        harness->settle(200);
+        const QRectF window(QPointF(0, 0), harness->window->size());
+        for (const char *name : {"pauseButton", "stopButton", "activeJobTitle", "elapsedText", "percentText", "rateBadge",
+                                 "progressBar", "bytesText", "statusText", "upNextHeading"}) {
+            QQuickItem *item = harness->find(name);
+            QVERIFY2(item && item->isVisible(), name);
+            const QRectF frame = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(window.contains(frame), name);
+            for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+                if (p->clip())
+                    QVERIFY2(p->mapRectToScene(p->boundingRect()).contains(frame), name);
+        }
+        QQuickItem *waiting = harness->find("upNextScroll");
+        QVERIFY(waiting);
+        QCOMPARE(waiting->height(), reserved);
+        QVERIFY(waiting->property("contentHeight").toReal() > waiting->height());
+    }
+
     void removeQueuedJob()
     {
         QVERIFY(show(ModelState::running));

@@ -178,6 +178,12 @@ private slots:
         QCOMPARE(state.elapsedText(), "1:02:05");
         QCOMPARE(state.activeFormatName(), "1080p MP4");
         QCOMPARE(state.reservedQueueHeight(500, false), 108.0);
+        // The preview gets what the queue block leaves: 400 - (92 + 158 + 24) with the reserved
+        // 0.23 x 400, or less while the running card makes the block taller than that.
+        QCOMPARE(state.previewMaxHeight(false, 400, 690), 126.0);
+        QCOMPARE(state.previewMaxHeight(false, 400, 690, 60), 126.0);
+        QCOMPARE(state.previewMaxHeight(false, 400, 690, 150), 68.0);
+        QCOMPARE(state.previewMaxHeight(false, 400, 690, 300), 42.0);
         // A playlist being coordinated stands for its workers.
         model->setCoordinatesPlaylist(true);
         QVERIFY(!state.showsWorkerRows());
