@@ -214,6 +214,9 @@ private:
 
     VideoCloudOperation<void> emailSignIn(QString email, QString password);
     VideoCloudOperation<void> exchangeCode(QString code, QString verifier);
+    // Applies a successful sign-in reply; a failed reply or a failed application is the result.
+    VideoCloudOperation<VideoCloudResult<void>> finishSignIn(VideoCloudResult<VideoCloudAuthReply> reply,
+                                                             qint64 generation);
     VideoCloudOperation<VideoCloudResult<void>> applyReply(VideoCloudAuthReply reply, qint64 generation);
     VideoCloudOperation<void> deleteHistory();
     VideoCloudOperation<void> signOutNow();

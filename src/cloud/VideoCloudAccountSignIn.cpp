@@ -120,17 +120,11 @@ VideoCloudOperation<void> VideoCloudAccount::emailSignIn(QString email, QString 
 
     auto signingIn = m_scope.wait(m_api->emailSignIn(email.trimmed(), password));
     const VideoCloudResult<VideoCloudAuthReply> reply = co_await signingIn;
-    std::optional<VideoCloudError> failure;
-    if (reply.ok()) {
-        auto applying = m_scope.wait(applyAuthReply(reply.value(), generation));
-        const VideoCloudResult<void> applied = co_await applying;
-        if (!applied.ok())
-            failure = applied.error();
-    } else {
-        failure = reply.error();
-    }
+    auto finishing = m_scope.wait(finishSignIn(reply, generation).future());
+    const VideoCloudResult<void> finished = co_await finishing;
     if (m_generation != generation)
         co_return;
+    const std::optional<VideoCloudError> failure = finished.ok() ? std::nullopt : std::optional(finished.error());
     if (!failure) {
         lockStore().remove(key);
         setWorking(false);
@@ -226,22 +220,24 @@ VideoCloudOperation<void> VideoCloudAccount::exchangeCode(QString code, QString 
     setWorking(true);
     auto exchanging = m_scope.wait(m_api->exchangeCode(code, verifier));
     const VideoCloudResult<VideoCloudAuthReply> reply = co_await exchanging;
-    std::optional<VideoCloudError> failure;
-    if (reply.ok()) {
-        auto applying = m_scope.wait(applyAuthReply(reply.value(), generation));
-        const VideoCloudResult<void> applied = co_await applying;
-        if (!applied.ok())
-            failure = applied.error();
-    } else {
-        // A reply that does not read as a sign-in reply is an invalid one, whatever the decoder says.
-        failure = reply.error().is(VideoCloudError::Kind::Decoding) ? VideoCloudError::failure(invalidReplyText)
-                                                                    : reply.error();
-    }
+    auto finishing = m_scope.wait(finishSignIn(reply, generation).future());
+    const VideoCloudResult<void> finished = co_await finishing;
     if (m_generation != generation)
         co_return;
-    if (failure)
-        setMessage(failure->description());
+    // A reply that does not read as a sign-in reply is an invalid one, whatever the decoder says.
+    if (!finished.ok())
+        setMessage(finished.error().is(VideoCloudError::Kind::Decoding) ? invalidReplyText
+                                                                        : finished.error().description());
     setWorking(false);
+}
+
+VideoCloudOperation<VideoCloudResult<void>>
+VideoCloudAccount::finishSignIn(VideoCloudResult<VideoCloudAuthReply> reply, qint64 generation)
+{
+    if (!reply.ok())
+        co_return reply.error();
+    auto applying = m_scope.wait(applyAuthReply(reply.value(), generation));
+    co_return co_await applying;
 }
 
 QFuture<VideoCloudResult<void>> VideoCloudAccount::applyAuthReply(const VideoCloudAuthReply &reply, qint64 generation)

@@ -5,6 +5,7 @@
 
 #include "DownloaderAppDelegate.h"
 #include "SettingsStore.h"
+#include "SingleInstance.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -36,6 +37,16 @@ struct AppFixture {
         SettingsStore::setInstance(nullptr);
     }
     VideoDownloaderModel &model() { return *delegate->downloader(); }
+
+    // Makes this test the running instance: every link a later start hands over goes to the delegate.
+    bool listenAsRunningInstance(SingleInstanceServer &server, QString *error)
+    {
+        if (!server.listen(error))
+            return false;
+        QObject::connect(&server, &SingleInstanceServer::requested, delegate.get(),
+                         [this](const SingleInstance::Request &request) { delegate->handleOpenURL(request.link); });
+        return true;
+    }
 };
 
 // Makes every fake yt-dlp run of this process follow `scenario` (see tests/support/fake-yt-dlp) while

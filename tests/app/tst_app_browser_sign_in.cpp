@@ -104,9 +104,7 @@ void TestAppBrowserSignIn::returnLinkReachesTheRunningInstance()
 
     SingleInstanceServer server;
     QString error;
-    QVERIFY2(server.listen(&error), qPrintable(error));
-    connect(&server, &SingleInstanceServer::requested, app.delegate.get(),
-            [&](const SingleInstance::Request &request) { app.delegate->handleOpenURL(request.link); });
+    QVERIFY2(app.listenAsRunningInstance(server, &error), qPrintable(error));
     int opened = 0;
     app.delegate->openMainWindow = [&] { ++opened; };
 

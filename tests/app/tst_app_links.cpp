@@ -305,9 +305,7 @@ void TestAppLinks::secondStartHandsItsLinkOver()
     AppFixture app;
     SingleInstanceServer server;
     QString error;
-    QVERIFY2(server.listen(&error), qPrintable(error));
-    connect(&server, &SingleInstanceServer::requested, app.delegate.get(),
-            [&](const SingleInstance::Request &request) { app.delegate->handleOpenURL(request.link); });
+    QVERIFY2(app.listenAsRunningInstance(server, &error), qPrintable(error));
     int opened = 0;
     app.delegate->openMainWindow = [&] { ++opened; };
 
