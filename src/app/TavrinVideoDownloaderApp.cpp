@@ -10,6 +10,7 @@
 #include "TextLookup.h"
 #include "VideoCloudAccount.h"
 #include "VideoPreviewFallbacks.h"
+#include "VideoPreviewFrameProvider.h"
 #include "VideoTextLookup.h"
 #include "VideoTheme.h"
 #include "VideoThumbnailLoader.h"
@@ -124,6 +125,7 @@ TavrinVideoDownloaderApp::TavrinVideoDownloaderApp(QStringList arguments, QObjec
     setPreviewNetwork(sharedNetwork());
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    VideoPreviewFrameProvider::install(*m_engine);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     connect(m_delegate.get(), &DownloaderAppDelegate::windowRequestChanged, this, [this] { openWindow(MainScene); });
 }

@@ -104,6 +104,7 @@ struct VideoPreviewItem {
     Q_PROPERTY(QVariant duration READ durationValue CONSTANT)
     Q_PROPERTY(QVariant uploader READ uploaderValue CONSTANT)
     Q_PROPERTY(QVariant localThumbnail READ localThumbnailValue CONSTANT)
+    Q_PROPERTY(QString localThumbnailSource READ localThumbnailSource CONSTANT)
     Q_PROPERTY(QVariant source READ sourceValue CONSTANT)
     Q_PROPERTY(QVariant mediaID READ mediaIDValue CONSTANT)
 
@@ -121,6 +122,8 @@ public:
     QVariant durationValue() const { return optionalVariant(duration); }
     QVariant uploaderValue() const { return optionalVariant(uploader); }
     QVariant localThumbnailValue() const { return optionalVariant(localThumbnail); }
+    // The frame's image address for QML; empty without a frame.
+    QString localThumbnailSource() const;
     QVariant sourceValue() const { return optionalVariant(source); }
     QVariant mediaIDValue() const { return optionalVariant(mediaID); }
 

@@ -9,7 +9,7 @@
 
 namespace tavrin::test {
 
-enum class ModelState { idle, running, paused, cancelling };
+enum class ModelState { idle, running, paused, cancelling, scanning };
 
 inline VideoDownloadJob sampleJob(const QString &title, const QString &source, const QString &format)
 {
@@ -27,6 +27,21 @@ inline void putModelInState(VideoDownloaderModel &model, ModelState state)
 {
     if (state == ModelState::idle)
         return;
+    if (state == ModelState::scanning) {
+        // A previewed link whose formats reach 1080p, with a size scan under way. The preview is set by
+        // hand: the load that the link starts waits longer than any picture takes.
+        model.previewDebounce = std::chrono::hours(1);
+        model.setUrl(QStringLiteral("https://videos.example.com/watch/bbb-trailer"));
+        model.setPreviewLoading(false);
+        VideoPreviewItem item;
+        item.title = QStringLiteral("Big Buck Bunny — trailer in 1080p");
+        item.duration = 33;
+        model.setPreviewItems({item});
+        model.setMaximumVideoHeight(1080);
+        model.setFormatEstimateLoading(true);
+        model.setFormatEstimateStatus(QStringLiteral("Verifying source sizes…"));
+        return;
+    }
     model.setActiveJob(sampleJob(QStringLiteral("Big Buck Bunny — trailer in 1080p"),
                                  QStringLiteral("https://videos.example.com/watch/bbb-trailer"),
                                  QStringLiteral("1080p MP4")));

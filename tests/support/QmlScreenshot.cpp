@@ -136,7 +136,7 @@ int main(int argc, char** argv)
 #ifdef TAVRIN_SCREENSHOT_MAIN
     std::unique_ptr<VideoDownloaderModel> model;
     if (args.isSet("model")) {
-        const QStringList states{"idle", "running", "paused", "cancelling"};
+        const QStringList states{"idle", "running", "paused", "cancelling", "scanning"};
         const qsizetype state = states.indexOf(args.value("model"));
         if (state < 0) {
             std::fprintf(stderr, "Bad --model.\n");

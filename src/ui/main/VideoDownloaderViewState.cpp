@@ -81,6 +81,11 @@ bool VideoDownloaderViewState::showsPulse() const
     return m_model && Rules::showsDownloadPulse(m_model->running(), m_model->url(), m_model->clipsVideo(), hasClipRange());
 }
 
+bool VideoDownloaderViewState::scanSizeEnabled() const
+{
+    return m_model && !Rules::scanSizeDisabled(m_model->url(), m_model->formatEstimateLoading());
+}
+
 bool VideoDownloaderViewState::isAudioFormat() const
 {
     return m_model && m_model->audioFormats().contains(m_model->format());

@@ -17,6 +17,7 @@ class VideoDownloaderViewState : public QObject {
     Q_PROPERTY(bool historyIsEmpty READ historyIsEmpty NOTIFY changed)
     Q_PROPERTY(bool downloadEnabled READ downloadEnabled NOTIFY changed)
     Q_PROPERTY(bool showsPulse READ showsPulse NOTIFY changed)
+    Q_PROPERTY(bool scanSizeEnabled READ scanSizeEnabled NOTIFY changed)
     Q_PROPERTY(bool isAudioFormat READ isAudioFormat NOTIFY changed)
     Q_PROPERTY(QString maximumHeightNote READ maximumHeightNote NOTIFY changed)
     Q_PROPERTY(bool showsStopAll READ showsStopAll NOTIFY changed)
@@ -41,6 +42,7 @@ public:
     bool historyIsEmpty() const;
     bool downloadEnabled() const;
     bool showsPulse() const;
+    bool scanSizeEnabled() const;
     bool isAudioFormat() const;
     QString maximumHeightNote() const;
     bool showsStopAll() const;

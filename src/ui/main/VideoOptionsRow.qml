@@ -81,6 +81,15 @@ VideoControlFlow {
             border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.38)
         }
     }
+    VideoGlassButtonStyle {
+        objectName: "scanSizeButton"
+        implicitHeight: 28
+        radius: 8
+        text: "⌕ " + Texts.localized("Scan Size", row.lang)
+        Accessible.name: Texts.localized("Scan Size", row.lang)
+        enabled: row.viewState.scanSizeEnabled
+        onClicked: row.downloader.scanSize()
+    }
     VideoPlainButton {
         objectName: "stopAllButton"
         destructive: true

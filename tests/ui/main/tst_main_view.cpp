@@ -516,28 +516,62 @@ private slots:
         QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/en-issue-alert.png")));
     }
 
+    // Scan Size asks the model for the estimate of the chosen preset, and waits while a scan runs.
+    void scanSizeButton()
+    {
+        QVERIFY(show(ModelState::idle));
+        QVERIFY(visible("scanSizeButton"));
+        QVERIFY(!enabled("scanSizeButton"));
+        model->setUrl("  ");
+        harness->settle();
+        QVERIFY(!enabled("scanSizeButton"));
+
+        const QString link = QStringLiteral("https://videos.example.com/watch/sized");
+        model->storeProbeInfo(R"({"title": "Sized", "duration": 10, "formats": [{"vcodec": "avc1", "acodec": "aac",
+                                 "height": 1080, "filesize": 25000000}]})", link);
+        model->setUrl(link);
+        QTRY_VERIFY(!model->previewLoading());
+        harness->settle();
+        QCOMPARE(text("maximumHeightNote"), QStringLiteral("Max available: 1080p"));
+        model->resetFormatEstimate();
+        QCOMPARE(model->formatEstimateStatus(), QStringLiteral("Choose quality and scan to estimate the file size."));
+        QVERIFY(enabled("scanSizeButton"));
+        QVERIFY(harness->click("scanSizeButton"));
+        QCOMPARE(model->formatEstimateStatus(), QStringLiteral("Estimated size for 1080p MP4"));
+        QCOMPARE(model->formatEstimate(), std::optional(VideoFormatEstimate{25000000, false, 1080}));
+
+        model->setFormatEstimateLoading(true);
+        harness->settle();
+        QVERIFY(!enabled("scanSizeButton"));
+        QVERIFY(visible("scanBorder"));
+        model->setFormatEstimateLoading(false);
+        harness->settle();
+        QVERIFY(enabled("scanSizeButton"));
+    }
     void screenshots_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("state");
         for (const char *language : {"en", "de", "ar"})
             for (const char *theme : {"Midnight Slate", "Neon Violet"})
                 for (QSize size : {QSize(860, 690), QSize(1400, 900)})
-                    for (bool running : {false, true})
+                    for (const char *state : {"idle", "running", "scanning"})
                         QTest::addRow("%s-%s-%dx%d-%s", language, QString(theme).remove(' ').toLower().toUtf8().data(),
-                                      size.width(), size.height(), running ? "running" : "idle")
-                            << language << theme << size << running;
+                                      size.width(), size.height(), state)
+                            << language << theme << size << QString(state);
     }
     void screenshots()
     {
         QFETCH(QString, language);
         QFETCH(QString, theme);
         QFETCH(QSize, size);
-        QFETCH(bool, running);
-        QVERIFY(show(running ? ModelState::running : ModelState::idle, language, theme, size));
-        if (running)
+        QFETCH(QString, state);
+        QVERIFY(show(state == "running" ? ModelState::running
+                     : state == "scanning" ? ModelState::scanning : ModelState::idle,
+                     language, theme, size));
+        if (state == "running")
             model->setUrl("https://videos.example.com/watch/next-up");
         QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/") + QTest::currentDataTag() + ".png"));
     }
