@@ -140,7 +140,8 @@ private:
 
     void commit(const QString &reported)
     {
-        const std::optional<QString> file = checkedTransferFile(reported, m_transferFolder);
+        const std::optional<QString> file =
+            checkedTransferFile(withMediaExtension(reported, m_transferFolder), m_transferFolder);
         if (!file) {
             m_endText = corruptFileText;
             return;

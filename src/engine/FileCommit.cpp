@@ -1,5 +1,7 @@
 #include "FileCommit.h"
 
+#include "MediaProbe.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -31,7 +33,10 @@ bool isCommittableExtension(const QString &fileName)
     return dot > 0 && extensions.contains(fileName.mid(dot + 1).toLower());
 }
 
-std::optional<QString> checkedTransferFile(const QString &reportedPath, const QString &transferFolder)
+namespace {
+
+// The cleaned path of a regular, non-empty file inside the folder.
+std::optional<QString> regularFileInside(const QString &reportedPath, const QString &transferFolder)
 {
     if (!QDir::isAbsolutePath(reportedPath))
         return std::nullopt;
@@ -43,9 +48,34 @@ std::optional<QString> checkedTransferFile(const QString &reportedPath, const QS
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1)
         return std::nullopt;
-    if (!isCommittableExtension(QFileInfo(path).fileName()))
+    return path;
+}
+
+} // namespace
+
+std::optional<QString> checkedTransferFile(const QString &reportedPath, const QString &transferFolder)
+{
+    const std::optional<QString> path = regularFileInside(reportedPath, transferFolder);
+    if (!path || !isCommittableExtension(QFileInfo(*path).fileName()))
         return std::nullopt;
     return path;
+}
+
+QString withMediaExtension(const QString &reportedPath, const QString &transferFolder)
+{
+    static const QString unknown = QStringLiteral(".unknown_video");
+    if (!reportedPath.endsWith(unknown))
+        return reportedPath;
+    const std::optional<QString> path = regularFileInside(reportedPath, transferFolder);
+    if (!path)
+        return reportedPath;
+    const std::optional<QString> extension = identifyMediaExtension(*path);
+    if (!extension)
+        return reportedPath;
+    const QString named = path->chopped(unknown.size()) + u'.' + *extension;
+    if (!moveItemWithoutReplacing(named, *path, nullptr))
+        return reportedPath;
+    return named;
 }
 
 std::optional<QString> replaceOrMoveItem(const QString &destination, const QString &source)

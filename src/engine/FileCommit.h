@@ -17,6 +17,12 @@ bool isCommittableExtension(const QString &fileName);
 // and ".."), a regular non-empty file with a committable extension. None for anything else.
 std::optional<QString> checkedTransferFile(const QString &reportedPath, const QString &transferFolder);
 
+// yt-dlp names a media answer whose link shows no extension "….unknown_video". Such a file, when it is
+// a regular file inside `transferFolder`, is renamed there with the extension its container and
+// streams call for (as ffprobe reads them) and its new path returned. Any other path comes back as it
+// is, and so does a file that ffprobe cannot place, which the commit then refuses by its name.
+QString withMediaExtension(const QString &reportedPath, const QString &transferFolder);
+
 // Renames `source` onto `destination`, replacing a file that is there. Returns the error text, if any.
 std::optional<QString> replaceOrMoveItem(const QString &destination, const QString &source);
 // Renames `source` to `destination` only while nothing exists there. Returns false with errno EEXIST

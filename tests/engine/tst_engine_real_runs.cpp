@@ -58,7 +58,7 @@ private slots:
     void initTestCase();
     void init();
     void singleFileThroughTheEngine();
-    void fileWithoutAMediaExtensionIsRefused();
+    void extensionlessFileNamedByItsContainer();
     void heightCaps_data();
     void heightCaps();
     void cappedPresetsTakeSourcesWithoutHeights_data();
@@ -112,7 +112,6 @@ void EngineRealRunsTest::initTestCase()
     };
     const std::string media = MediaGenerator::ensure().toStdString();
     m_server.handle("GET", "/long/video.mp4", serveFile(longClip.toStdString(), "video/mp4"));
-    m_server.handle("GET", "/watch/clip", serveFile(media + "/clip.mp4", "video/mp4"));
     m_server.handle("GET", "/one.html", [this](const httplib::Request &, httplib::Response &response) {
         const std::string base = m_server.baseUrl().toStdString();
         response.set_content("<!DOCTYPE html><html><head><title>One video</title></head><body><video controls src=\"" +
@@ -190,12 +189,21 @@ void EngineRealRunsTest::singleFileThroughTheEngine()
     QCOMPARE(treeEntries(folder()), QStringList{QFileInfo(file).fileName()});
 }
 
-void EngineRealRunsTest::fileWithoutAMediaExtensionIsRefused()
+void EngineRealRunsTest::extensionlessFileNamedByItsContainer()
 {
-    // yt-dlp names a media answer without a known extension "….unknown_video": not a media file by
-    // its name, so it is not put into the download folder.
-    const QString result = run(request("/watch/clip", "Best Original Quality (MKV/WebM)"));
-    QCOMPARE(result, QString("The file couldn’t be opened because it isn’t in the correct format."));
+    // yt-dlp names a media answer without a known extension "….unknown_video": ffprobe tells what it
+    // is, and it is saved under that extension. Something that is no media file is refused.
+    const QString result = run(request(FixturePath::extensionless, "Best Original Quality (MKV/WebM)"));
+    QVERIFY2(result.startsWith("SAVED:" + folder() + "/"), qPrintable(result));
+    QVERIFY(result.endsWith(".mp4"));
+    QCOMPARE(ffprobe(result.mid(6)).codecs, QStringList({"h264", "aac"}));
+    QCOMPARE(treeEntries(folder()), QStringList{QFileInfo(result.mid(6)).fileName()});
+    QVERIFY(m_lines.lines().contains("ZELTRA_COMMITTED:" + result.mid(6)));
+
+    QDir(folder()).removeRecursively();
+    QDir().mkpath(folder());
+    const QString refused = run(request(FixturePath::extensionlessNotMedia, "Best Original Quality (MKV/WebM)"));
+    QCOMPARE(refused, QString("The file couldn’t be opened because it isn’t in the correct format."));
     QCOMPARE(treeEntries(folder()), QStringList());
 }
 

@@ -219,7 +219,8 @@ RangeAnswer parseRange(const std::string &header, qint64 size, qint64 &first, qi
 } // namespace
 
 void FixtureServer::serveFile(const QString &relative, const httplib::Request &request,
-                              httplib::Response &response, size_t chunk, std::chrono::milliseconds interval)
+                              httplib::Response &response, size_t chunk, std::chrono::milliseconds interval,
+                              const char *type)
 {
     const QString clean = QDir::cleanPath(relative);
     const QFileInfo info(QDir(m_mediaFolder).filePath(clean));
@@ -254,7 +255,7 @@ void FixtureServer::serveFile(const QString &relative, const httplib::Request &r
     auto file = std::make_shared<std::ifstream>(QFile::encodeName(info.filePath()).toStdString(),
                                                 std::ios::binary);
     response.set_content_provider(
-        size_t(last - first + 1), contentType(clean),
+        size_t(last - first + 1), type ? std::string(type) : contentType(clean),
         [this, file, first, chunk, interval](size_t offset, size_t length, httplib::DataSink &sink) {
             std::vector<char> buffer(std::min(length, chunk ? chunk : size_t(64 * 1024)));
             file->clear();
@@ -282,6 +283,23 @@ void FixtureServer::addMediaRoutes()
     });
     handle("GET", FixturePath::feed, [this](const httplib::Request &, httplib::Response &response) {
         response.set_content(feedRss(), "application/rss+xml; charset=utf-8");
+    });
+    handle("GET", FixturePath::jsonLdPage, [this](const httplib::Request &, httplib::Response &response) {
+        response.set_content(jsonLdHtml(), "text/html; charset=utf-8");
+    });
+    handle("GET", FixturePath::sizedFeed, [this](const httplib::Request &, httplib::Response &response) {
+        response.set_content(sizedFeedRss(), "application/rss+xml; charset=utf-8");
+    });
+    handle("GET", FixturePath::image, [](const httplib::Request &, httplib::Response &response) {
+        static const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAADAAAAAbCAIAAAC1C5slAAAACXBIWXMAAAABAAAAAQBPJcTWAAAAu0lEQVR4nO3U7RGCMAwG4HcT3AQ20U10E9lEN9FNXj7sUUjina3tj96llD9cEp4eCYBaVHu+52u/dRRFhBECGUFjaY9VR1XKA61n+xtkvSsfJEzJoJBWFLQ3pYFiWmlQPGrDoMOXrgAK3dkqSA5nHRAtkoMc5CAHOchBqaDl6QkcwAt4A0fwCb6Xii/iQdyJK3EmeqILZdISvkTbCQ5qD2Q29bYrNXUclx+nTJjKgg7zmwH6lCoFkj8UtSb8/HnpldGaxwAAAABJRU5ErkJggg==");
+        response.set_content(png.constData(), size_t(png.size()), "image/png");
+    });
+    handle("GET", FixturePath::extensionless, [this](const httplib::Request &request, httplib::Response &response) {
+        serveFile(QLatin1String(FixtureMedia::clip), request, response, 0, {}, "video/mp4");
+    });
+    handle("GET", FixturePath::extensionlessNotMedia, [this](const httplib::Request &request, httplib::Response &response) {
+        serveFile(QLatin1String(FixtureMedia::subtitles), request, response, 0, {}, "video/mp4");
     });
     handle("GET", R"(/status/(\d{3}))", [](const httplib::Request &request, httplib::Response &response) {
         response.status = std::stoi(request.matches[1]);
@@ -346,6 +364,38 @@ std::string FixtureServer::feedRss() const
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>\n"
            "<title>Fixture feed</title><link>" + base + "/</link><description>Fixture clips</description>\n"
+           + items + "</channel></rss>\n";
+}
+
+std::string FixtureServer::jsonLdHtml() const
+{
+    const std::string base = baseUrl().toStdString();
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Fixture JSON-LD page</title>\n"
+           "<script type=\"application/ld+json\">{\"@context\": \"https://schema.org\", \"@type\": \"VideoObject\", "
+           "\"name\": \"JSON-LD clip\", \"description\": \"A fixture clip\", \"contentUrl\": \"" + base
+           + FixturePath::hlsMaster + "\", \"duration\": \"PT1M5S\", \"thumbnailUrl\": \"" + base + FixturePath::image
+           + "\", \"uploadDate\": \"2026-01-01\", \"author\": {\"@type\": \"Person\", \"name\": \"Fixture Author\"}}"
+             "</script>\n</head><body><h1>JSON-LD clip</h1></body></html>\n";
+}
+
+std::string FixtureServer::sizedFeedRss() const
+{
+    const std::string base = baseUrl().toStdString();
+    const struct { const char *title; const char *path; int seconds; } episodes[] = {
+        {"Sized one", FixturePath::hlsMaster, 65},
+        {"Sized two", FixturePath::mp4B, 120},
+        {"Sized three", FixturePath::mp4C, 3725},
+    };
+    std::string items;
+    int n = 0;
+    for (const auto &e : episodes)
+        items += "<item><title>" + xmlEscaped(QLatin1String(e.title)) + "</title><guid isPermaLink=\"false\">sized-"
+                 + std::to_string(++n) + "</guid><itunes:duration>" + std::to_string(e.seconds)
+                 + "</itunes:duration><itunes:image href=\"" + base + FixturePath::image + "\"/><enclosure url=\""
+                 + base + e.path + "\" length=\"1000\" type=\"video/mp4\"/></item>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+           "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>\n"
+           "<title>Sized feed</title><link>" + base + "/</link><description>Clips with lengths</description>\n"
            + items + "</channel></rss>\n";
 }
 

@@ -27,6 +27,16 @@ inline constexpr char dashManifest[] = "/media/dash/manifest.mpd";
 inline constexpr char subtitles[] = "/media/subs.vtt";
 inline constexpr char page[] = "/page.html"; // three <video> tags: clip, clip-b, clip-c (+ subs.vtt track)
 inline constexpr char feed[] = "/feed.rss";  // three items with <enclosure> of the same clips
+// A page whose JSON-LD VideoObject names the HLS master, a duration of 65 s, the image and an author.
+inline constexpr char jsonLdPage[] = "/jsonld.html";
+inline constexpr char image[] = "/image/thumb.png"; // a 48×27 PNG
+// A feed with itunes:duration (65, 120, 3725 s) and itunes:image per item; the first enclosure is the
+// HLS master (sized by bit rate), the others clip-b and clip-c.
+inline constexpr char sizedFeed[] = "/feed-sized.rss";
+// clip.mp4 as video/mp4 at a path without extension (yt-dlp names it "….unknown_video"); /raw/notes is
+// the subtitles file under the same type.
+inline constexpr char extensionless[] = "/raw/clip";
+inline constexpr char extensionlessNotMedia[] = "/raw/notes";
 inline constexpr char notFound[] = "/status/404"; // /status/<code> answers that code;
 inline constexpr char tooManyRequests[] = "/status/429"; // 429 and 503 carry Retry-After (?retry_after=s, 1)
 inline constexpr char stall[] = "/stall"; // no answer at all (?seconds=, else until stop()); ?after=n: the
@@ -89,9 +99,11 @@ public:
 private:
     void addMediaRoutes();
     void serveFile(const QString &relative, const httplib::Request &request, httplib::Response &response,
-                   size_t chunk = 0, std::chrono::milliseconds interval = {});
+                   size_t chunk = 0, std::chrono::milliseconds interval = {}, const char *type = nullptr);
     std::string pageHtml() const;
     std::string feedRss() const;
+    std::string jsonLdHtml() const;
+    std::string sizedFeedRss() const;
 
     std::unique_ptr<httplib::Server> m_server;
     QString m_scheme;
