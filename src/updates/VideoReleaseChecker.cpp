@@ -10,7 +10,6 @@
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPromise>
@@ -51,15 +50,9 @@ void VideoReleaseChecker::check()
     setChecking(true);
     setLatest(std::nullopt);
 
-    auto *session = new QNetworkAccessManager(this); // ephemeral: no cache, no cookies kept
-    session->setCookieJar(new QNetworkCookieJar(session));
-    session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkAccessManager *session = VideoReleaseService::makeSession(this);
     m_session = session;
-    QNetworkRequest request(VideoReleaseService::feedURL());
-    request.setTransferTimeout(RequestTimeoutMs);
-    request.setSslConfiguration(VideoReleaseService::sslConfiguration());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = session->get(request);
+    QNetworkReply *reply = session->get(VideoReleaseService::makeRequest(VideoReleaseService::feedURL(), RequestTimeoutMs));
 
     auto *whole = new QTimer(reply);
     whole->setSingleShot(true);
@@ -79,16 +72,8 @@ void VideoReleaseChecker::finishCheck(QNetworkReply *reply, std::optional<VideoR
     if (!m_checking || !m_session || reply->parent() != m_session)
         return;
     std::optional<VideoPublicRelease> found;
-    if (!failure) {
-        const QNetworkReply::NetworkError error = reply->error();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
-            failure = VideoReleaseError(Kind::BadServerResponse);
-        else if (error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || status == 0))
-            failure = VideoReleaseError(Kind::Network, reply->errorString());
-        else if (status != 200 || !VideoReleaseService::isOnReleaseHost(reply->url()))
-            failure = VideoReleaseError(Kind::BadServerResponse);
-    }
+    if (!failure)
+        failure = VideoReleaseService::replyError(reply);
     if (!failure) {
         const QByteArray body = reply->read(MaxFeedBytes + 1);
         if (body.size() > MaxFeedBytes) {

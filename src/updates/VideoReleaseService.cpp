@@ -1,6 +1,10 @@
 #include "VideoReleaseService.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <atomic>
 
@@ -89,6 +93,38 @@ QSslConfiguration sslConfiguration()
     if (!extra.isEmpty())
         configuration.setCaCertificates(configuration.caCertificates() + extra);
     return configuration;
+}
+
+QNetworkAccessManager *makeSession(QObject *parent)
+{
+    auto *session = new QNetworkAccessManager(parent);
+    session->setCookieJar(new QNetworkCookieJar(session));
+    session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    return session;
+}
+
+QNetworkRequest makeRequest(const QUrl &url, int requestTimeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(requestTimeoutMs);
+    request.setSslConfiguration(sslConfiguration());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
+
+std::optional<VideoReleaseError> replyError(QNetworkReply *reply)
+{
+    using Kind = VideoReleaseError::Kind;
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
+        return VideoReleaseError(Kind::BadServerResponse);
+    // Qt reports HTTP error statuses as errors from 200 up; below that the exchange itself failed.
+    if (error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || status == 0))
+        return VideoReleaseError(Kind::Network, reply->errorString());
+    if (status != 200 || !isOnReleaseHost(reply->url()))
+        return VideoReleaseError(Kind::BadServerResponse);
+    return std::nullopt;
 }
 
 void installTestOverrides(TestOverrideSource source)

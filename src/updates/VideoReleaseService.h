@@ -7,6 +7,15 @@
 #include <QString>
 #include <QUrl>
 
+#include "VideoReleaseError.h"
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QObject;
+
 // Where releases come from and how they are proved. Every value is a build setting (CMake cache:
 // TAVRIN_RELEASE_ORIGIN, TAVRIN_RELEASE_PUBLIC_KEY, TAVRIN_INSTALL_ROOT, TAVRIN_APPS_PAGE); the program
 // reads no environment variable for them. Test executables link a small object that may replace the
@@ -36,6 +45,14 @@ QString installRoot();
 QUrl appsPage();
 
 QSslConfiguration sslConfiguration();
+
+// A private session (no cache, no cookies kept or sent) that follows redirects on the same origin only,
+// and a GET request on it with the per-request time-out.
+QNetworkAccessManager *makeSession(QObject *parent);
+QNetworkRequest makeRequest(const QUrl &url, int requestTimeoutMs);
+// The error of a finished reply: transport failures with their description; a refused redirect, a
+// status other than 200 or a final address off the release host as BadServerResponse; else nothing.
+std::optional<VideoReleaseError> replyError(QNetworkReply *reply);
 
 // What a test executable may replace; empty fields keep the build's values.
 struct TestOverrides

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTimer>
@@ -49,14 +48,8 @@ std::optional<VideoReleaseError> download(const QUrl &url, qint64 expectedBytes,
         return VideoReleaseError(Kind::FileSystem, file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QNetworkAccessManager session; // private: no cache, and no cookies kept or sent
-    session.setCookieJar(new QNetworkCookieJar(&session));
-    session.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(RequestTimeoutMs);
-    request.setSslConfiguration(VideoReleaseService::sslConfiguration());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = session.get(request);
+    std::unique_ptr<QNetworkAccessManager> session(VideoReleaseService::makeSession(nullptr));
+    QNetworkReply *reply = session->get(VideoReleaseService::makeRequest(url, RequestTimeoutMs));
 
     std::optional<VideoReleaseError> failure;
     QEventLoop loop;
@@ -87,16 +80,8 @@ std::optional<VideoReleaseError> download(const QUrl &url, qint64 expectedBytes,
     if (!reply->isFinished())
         loop.exec();
 
-    if (!failure) {
-        const QNetworkReply::NetworkError error = reply->error();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
-            failure = VideoReleaseError(Kind::BadServerResponse);
-        else if (error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || status == 0))
-            failure = VideoReleaseError(Kind::Network, reply->errorString());
-        else if (status != 200 || !VideoReleaseService::isOnReleaseHost(reply->url()))
-            failure = VideoReleaseError(Kind::BadServerResponse);
-    }
+    if (!failure)
+        failure = VideoReleaseService::replyError(reply);
     delete reply;
     if (!failure && !file.flush())
         failure = VideoReleaseError(Kind::FileSystem, file.errorString());

@@ -63,6 +63,22 @@ inline QString writeSleeper(const QString &path)
     return path;
 }
 
+// An install folder "Tavrin Video Downloader.app" in `root` for `program`, signed with `key`, at the
+// version and build of this build (as installed now); its path, or an empty text.
+inline QString installCurrentVersion(const QString &program, const QString &key, const QString &root,
+                                     const QString &version, const QString &build)
+{
+    return package({QStringLiteral("--program"), program, QStringLiteral("--swap"), swapHelper(), QStringLiteral("--key"), key,
+                    QStringLiteral("--out"), root, QStringLiteral("--version"), version, QStringLiteral("--build"), build,
+                    QStringLiteral("--folder-only")});
+}
+
+// The names in a folder, hidden ones included.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -18,11 +18,6 @@ using namespace tavrin::test;
 
 namespace {
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 // Live processes whose executable is `path` (as /proc shows it).
 QList<pid_t> processesRunning(const QString &path)
 {
@@ -59,9 +54,7 @@ class UpdatesInstallTest : public QObject
     void installVersion1()
     {
         QDir(m_root).removeRecursively();
-        QCOMPARE(package({"--program", TAVRIN_PROGRAM, "--swap", swapHelper(), "--key", m_key, "--out", m_root,
-                          "--version", BuildInfo::version(), "--build", BuildInfo::buildNumber(), "--folder-only"}),
-                 m_app);
+        QCOMPARE(installCurrentVersion(TAVRIN_PROGRAM, m_key, m_root, BuildInfo::version(), BuildInfo::buildNumber()), m_app);
     }
 
     void replaceSwapHelper(const QByteArray &script)
@@ -93,6 +86,22 @@ class UpdatesInstallTest : public QObject
         if (!script.ok())
             qWarning().noquote() << script.error().description();
         return script.ok() ? script.value() : QString();
+    }
+
+    // Starts the script for v1's pid, ends v1 as the program ends itself for an update, and waits for
+    // the script; its log.
+    QByteArray runScript(const QString &script, QProcess &v1, QProcess &installer)
+    {
+        installer.start("/bin/sh", {script, QString::number(v1.processId())});
+        if (!installer.waitForStarted())
+            return "the script did not start";
+        QTest::qWait(1500);
+        if (versionOf(m_app) != BuildInfo::version()) // nothing moves while v1 runs
+            return "the folder changed while the old program ran";
+        ::kill(pid_t(v1.processId()), SIGTERM);
+        if (!v1.waitForFinished(20000) || !installer.waitForFinished(60000))
+            return "timed out";
+        return readAll(workFolderOf(script) + "/install.log");
     }
 
     QString workFolderOf(const QString &script) const { return QFileInfo(script).absolutePath(); }
@@ -173,14 +182,7 @@ private slots:
         QVERIFY(QFile::exists(script));
 
         QProcess installer;
-        installer.start("/bin/sh", {script, QString::number(v1.processId())});
-        QVERIFY(installer.waitForStarted());
-        QTest::qWait(1500);
-        QCOMPARE(versionOf(m_app), BuildInfo::version()); // nothing moves while v1 runs
-        ::kill(pid_t(v1.processId()), SIGTERM);
-        QVERIFY(v1.waitForFinished(20000));
-        QVERIFY(installer.waitForFinished(60000));
-        const QByteArray log = readAll(workFolderOf(script) + "/install.log");
+        const QByteArray log = runScript(script, v1, installer);
         QVERIFY2(installer.exitStatus() == QProcess::NormalExit && installer.exitCode() == 0, log.constData());
 
         const QString backup = m_root + "/.Tavrin Video Downloader.previous-" + attemptOf(script) + ".app";
@@ -212,13 +214,8 @@ private slots:
         const QString script = prepare(failure == "quits" ? m_quittingRelease : m_goodRelease);
         QVERIFY(!script.isEmpty());
         QProcess installer;
-        installer.start("/bin/sh", {script, QString::number(v1.processId())});
-        QVERIFY(installer.waitForStarted());
-        ::kill(pid_t(v1.processId()), SIGTERM);
-        QVERIFY(v1.waitForFinished(20000));
-        QVERIFY(installer.waitForFinished(60000));
-        const QByteArray log = readAll(workFolderOf(script) + "/install.log");
-        QVERIFY2(installer.exitCode() == 1, log.constData());
+        const QByteArray log = runScript(script, v1, installer);
+        QVERIFY2(installer.exitStatus() == QProcess::NormalExit && installer.exitCode() == 1, log.constData());
 
         const QString staged = ".Tavrin-update-" + attemptOf(script) + ".app";
         QCOMPARE(entriesOf(m_root), (QStringList{staged, "Tavrin Video Downloader.app"}));

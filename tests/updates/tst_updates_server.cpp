@@ -29,11 +29,6 @@ const QString MissingText = QStringLiteral("The data couldn’t be read because 
 const QString FormatText = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
 const QString BadReplyText = QStringLiteral("The update server sent an unexpected reply.");
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 // A shell process started by the updater whose command line names `script`, or 0.
 pid_t scriptProcess(const QString &script)
 {
@@ -129,8 +124,7 @@ private slots:
         QDir().mkpath(m_releases);
         m_server.setFolder(m_releases);
         const QString program = writeSleeper(m_env.path("tavrin-video-downloader"));
-        m_app = package({"--program", program, "--swap", swapHelper(), "--key", m_key, "--out", m_root,
-                         "--version", BuildInfo::version(), "--build", BuildInfo::buildNumber(), "--folder-only"});
+        m_app = installCurrentVersion(program, m_key, m_root, BuildInfo::version(), BuildInfo::buildNumber());
         QCOMPARE(m_app, m_root + "/Tavrin Video Downloader.app");
         m_v2 = package({"--program", program, "--swap", swapHelper(), "--key", m_key, "--out", m_env.path("v2"),
                         "--version", "1.0.4", "--build", "40", "--folder-only"});

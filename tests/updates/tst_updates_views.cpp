@@ -50,9 +50,8 @@ class UpdatesViewsTest : public QObject
     // Version 1 installed in the current home's install root, for an install to start from.
     QString installVersion1()
     {
-        return package({"--program", m_program, "--swap", swapHelper(), "--key", m_key, "--out",
-                        VideoReleaseService::installRoot(), "--version", BuildInfo::version(), "--build",
-                        BuildInfo::buildNumber(), "--folder-only"});
+        return installCurrentVersion(m_program, m_key, VideoReleaseService::installRoot(), BuildInfo::version(),
+                                     BuildInfo::buildNumber());
     }
 
 private slots:
