@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VideoCloudAPI.h"
+#include "VideoCloudHTTPClient.h"
 #include "VideoCloudOperation.h"
 #include "VideoCloudRecords.h"
 #include "VideoCloudTokenVault.h"
@@ -161,6 +162,9 @@ public:
         std::function<std::chrono::steady_clock::time_point()> monotonic; // for the return link's window
     };
     Surroundings surroundings;
+    // Limits of the account-settings requests: the client's (20 s without data, 25 s for the whole
+    // exchange, 8 MiB of reply); tests shorten them.
+    VideoCloudHTTPClient::Limits requestLimits;
 
     // Pages of cloud history (and of support tickets) one sync round follows after its first request.
     static constexpr qsizetype maximumHistoryPages = 50;

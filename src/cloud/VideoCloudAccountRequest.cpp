@@ -38,16 +38,14 @@ VideoCloudAccount::sendAccountRequest(QString path, std::optional<QString> metho
         m_requests->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }
     QNetworkRequest request(VideoCloudService::apiURL(path));
-    request.setTransferTimeout(int(VideoCloudHTTPClient::Limits().request.count()));
+    request.setTransferTimeout(int(requestLimits.request.count()));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setSslConfiguration(VideoCloudService::sslConfiguration());
     VideoCloudHTTPClient::setStandardHeaders(request, token);
     const QByteArray verb = method ? method->toUtf8() : body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     const std::optional<QByteArray> payload = body ? std::optional(VideoCloudJson::compact(*body)) : std::nullopt;
-    // The client's limits: 20 s without data, 25 s for the whole exchange, 8 MiB of reply.
-    auto sending = m_scope.wait(VideoCloudHTTPClient::exchange(m_requests, request, verb, payload,
-                                                               VideoCloudHTTPClient::Limits()));
+    auto sending = m_scope.wait(VideoCloudHTTPClient::exchange(m_requests, request, verb, payload, requestLimits));
     const VideoCloudHTTPClient::Exchange answer = co_await sending;
     if (answer.transport)
         co_return *answer.transport;

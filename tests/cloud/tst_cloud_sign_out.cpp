@@ -42,6 +42,7 @@ private slots:
     void downloadSavedDuringDeletionStays();
     void loginActivity();
     void accountRequestReplyIsCapped();
+    void accountRequestHasAWholeExchangeLimit();
 
 private:
     std::unique_ptr<VideoCloudAccount> startWithStuckVault(const VideoCloudPartition &partition)
@@ -298,6 +299,17 @@ void CloudSignOutTest::accountRequestReplyIsCapped()
     QVERIFY(!result.ok());
     QVERIFY(result.error().is(VideoCloudError::Kind::Decoding));
     QCOMPARE(account->user(), m.user(m.ana));
+}
+
+// The whole exchange is bounded, not only the time without data.
+void CloudSignOutTest::accountRequestHasAWholeExchangeLimit()
+{
+    auto account = m.startSignedIn({}, {}, false);
+    account->requestLimits.transfer = 400ms;
+    m.service.delayNext("profile", 2s); // then a good answer, had the request waited for it
+    const auto result = awaitResult(account->accountRequest("profile", std::nullopt, std::nullopt));
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().description(), VideoCloudError::timedOut().description());
 }
 
 QTEST_MAIN(CloudSignOutTest)
