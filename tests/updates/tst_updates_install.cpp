@@ -226,6 +226,25 @@ private slots:
             QVERIFY(log.contains("exchange refused"));
     }
 
+    // A pid that now belongs to another program does not hold the update back.
+    void doesNotWaitForAnotherProgramWithThePid()
+    {
+        installVersion1();
+        QProcess other;
+        other.start("/bin/sleep", {"600"});
+        QVERIFY(other.waitForStarted());
+        const QString script = prepare(m_goodRelease);
+        QVERIFY(!script.isEmpty());
+        QProcess installer;
+        installer.start("/bin/sh", {script, QString::number(other.processId())});
+        QVERIFY(installer.waitForFinished(30000));
+        QVERIFY2(installer.exitCode() == 0, readAll(workFolderOf(script) + "/install.log").constData());
+        QCOMPARE(versionOf(m_app), QStringLiteral("1.0.4"));
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished();
+    }
+
     // An old process that never ends makes the script give up with nothing changed and nothing started.
     // (The script waits 120 seconds; the copy run here waits three.)
     void givesUpWhenTheOldProcessStays()
