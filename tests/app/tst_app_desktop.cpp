@@ -8,6 +8,9 @@
 #include "ToolRun.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -119,6 +122,7 @@ private slots:
     void foregroundStart();
     void hiddenStart();
     void typedLinkDownloads();
+    void previewedLinkKeepsItsThumbnail();
 
 private:
     QProcessEnvironment programEnvironment() const;
@@ -245,6 +249,56 @@ void TestAppDesktop::typedLinkDownloads()
     QFile settings(AppPaths::settingsFilePath());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY2(settings.readAll().contains("videoDownloadHistory.v1"), "the saved file has no history row");
+}
+
+// A JSON-LD page typed in is previewed by the real yt-dlp (the options row then shows "Max available:
+// 1080p", pictured in desktop-jsonld-preview); after Download its history row keeps the preview's
+// thumbnail link.
+void TestAppDesktop::previewedLinkKeepsItsThumbnail()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    FixtureServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString folder = AppPaths::defaultDownloadDirectory();
+    QDir(folder).removeRecursively();
+
+    QProcessEnvironment env = programEnvironment();
+    env.remove("TAVRIN_YT_DLP");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(APP_EXECUTABLE, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
+    QTest::qWait(3000); // past the splash
+
+    const auto xdotool = [&](const QStringList &arguments) {
+        QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
+        toolEnv.insert("DISPLAY", m_desktop.display());
+        return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
+    };
+    QVERIFY(xdotool({"mousemove", "300", "68", "click", "1"}));
+    QVERIFY(xdotool({"type", "--delay", "5", server.url(FixturePath::jsonLdPage)}));
+    // The preview's probe reads the page and the HLS master it names.
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(FixturePath::hlsMaster) >= 1, 30'000);
+    QTest::qWait(2000);
+    m_desktop.screenshot("desktop-jsonld-preview");
+    QVERIFY(xdotool({"key", "Return"}));
+
+    const auto savedFiles = [&] { return QDir(folder).entryList({"*.mp4"}, QDir::Files); };
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 60'000);
+    // The file is in place a moment before the run's end reaches the history.
+    QTest::qWait(2000);
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+    QFile settings(AppPaths::settingsFilePath());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    // The history is stored as bytes ({"base64": …}) in the settings file.
+    const QJsonValue stored = QJsonDocument::fromJson(settings.readAll()).object().value("videoDownloadHistory.v1");
+    const QJsonArray rows =
+        QJsonDocument::fromJson(QByteArray::fromBase64(stored.toObject().value("base64").toString().toLatin1())).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("thumbnail").toString(), server.url(FixturePath::image));
 }
 
 QTEST_GUILESS_MAIN(TestAppDesktop)
