@@ -132,6 +132,7 @@ Item {
                                 palette.highlight: Theme.accent
                                 palette.highlightedText: "white"
                                 Accessible.name: view.tr("Topic")
+                                Accessible.onPressAction: topicPicker.popup.open()
                             }
                         }
                         VideoSupportTextField {

@@ -168,6 +168,17 @@ private slots:
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(model->photos().isEmpty());
+
+        // A file chosen in the dialog and confirmed is attached.
+        const QUrl photo = writePhoto(harness->home.path("dialog/Chosen.PNG"));
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(harness->home.path("dialog")));
+        dialog->setProperty("selectedFile", photo);
+        QVERIFY(harness->click("attachButton"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_COMPARE(dialog->property("selectedFiles").value<QList<QUrl>>(), QList<QUrl>{photo});
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_COMPARE(model->photos().size(), 1);
+        QCOMPARE(model->photos().first().url, photo);
     }
 
     void whileSendingOnlyTheChatStaysEnabled()
