@@ -355,6 +355,7 @@ Item {
         title: view.tr("Attach Photos")
         acceptLabel: view.tr("Attach Photos")
         fileMode: FileDialog.OpenFiles
+        modality: Qt.NonModal
         nameFilters: [view.tr("Images") + " (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP)"]
         onAccepted: ticketModel.attachPhotos(selectedFiles)
     }

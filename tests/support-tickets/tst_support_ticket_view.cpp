@@ -261,6 +261,16 @@ private slots:
         QVERIFY(visible("warningLine"));
         shoot(tag + "-photos-warning");
 
+        model->setName("Ana Lima");
+        model->setEmail("ana@example.com");
+        model->setDetails("The download stops at 40 %.");
+        m_service.delayAnswers(800ms);
+        QVERIFY(harness->click("sendButton"));
+        QTRY_VERIFY(model->sending());
+        shoot(tag + "-sending");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->sending(), 20000);
+        m_service.delayAnswers(0ms);
+
         const double now = double(QDateTime::currentSecsSinceEpoch() - 978307200);
         QVERIFY(show(language, {620, 1250},
                      {sampleTicket("Download Failed", now - 3600, "The download stops at 40 % every time I try "
