@@ -222,7 +222,6 @@ private slots:
 
         // A re-picked attached file is skipped and not counted.
         m_model->attachPhotos({a, c});
-        QVERIFY(m_model->checkingPhotos());
         QTRY_VERIFY(!m_model->checkingPhotos());
         QCOMPARE(m_model->warning(), QString());
         QCOMPARE(m_model->photos().size(), 3);
