@@ -52,6 +52,14 @@ public:
     bool start(QString *error) { return m_certificates.isValid() && m_server->start(error); }
     QString origin() const { return m_server->baseUrl(); }
     QString caFile() const { return m_certificates.caFile(); }
+    // Points this process's release checks at the server, trusting its test authority, and proves
+    // releases with the given public key (base64 of the raw key).
+    void useInThisProcess(const QByteArray &publicKeyBase64) const
+    {
+        qputenv("TAVRIN_TEST_RELEASE_ORIGIN", origin().toUtf8());
+        qputenv("TAVRIN_TEST_CA_FILE", QFile::encodeName(caFile()));
+        qputenv("TAVRIN_TEST_RELEASE_PUBLIC_KEY", publicKeyBase64);
+    }
     int feedRequests() const { return m_server->requestCount(QStringLiteral("/api/downloader/release/latest.json")); }
 
     void setFolder(const QString &folder) { m_folder = folder; }

@@ -130,9 +130,7 @@ private slots:
         QVERIFY2(m_server.start(&error), qPrintable(error));
         m_key = m_env.path("key.pem");
         QVERIFY(makeKey(m_key));
-        qputenv("TAVRIN_TEST_RELEASE_ORIGIN", m_server.origin().toUtf8());
-        qputenv("TAVRIN_TEST_CA_FILE", QFile::encodeName(m_server.caFile()));
-        qputenv("TAVRIN_TEST_RELEASE_PUBLIC_KEY", publicKeyBase64(m_key));
+        m_server.useInThisProcess(publicKeyBase64(m_key));
 
         m_root = m_home + "/Applications";
         m_app = m_root + "/Tavrin Video Downloader.app";

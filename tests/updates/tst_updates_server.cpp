@@ -115,9 +115,7 @@ private slots:
         m_otherKey = m_env.path("other-key.pem");
         QVERIFY(makeKey(m_key));
         QVERIFY(makeKey(m_otherKey));
-        qputenv("TAVRIN_TEST_RELEASE_ORIGIN", m_server.origin().toUtf8());
-        qputenv("TAVRIN_TEST_CA_FILE", QFile::encodeName(m_server.caFile()));
-        qputenv("TAVRIN_TEST_RELEASE_PUBLIC_KEY", publicKeyBase64(m_key));
+        m_server.useInThisProcess(publicKeyBase64(m_key));
 
         m_root = m_env.path("Applications");
         m_releases = m_env.path("served");

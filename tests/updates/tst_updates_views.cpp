@@ -61,9 +61,7 @@ private slots:
         QVERIFY2(m_server.start(&error), qPrintable(error));
         m_key = m_env.path("key.pem");
         QVERIFY(makeKey(m_key));
-        qputenv("TAVRIN_TEST_RELEASE_ORIGIN", m_server.origin().toUtf8());
-        qputenv("TAVRIN_TEST_CA_FILE", QFile::encodeName(m_server.caFile()));
-        qputenv("TAVRIN_TEST_RELEASE_PUBLIC_KEY", publicKeyBase64(m_key));
+        m_server.useInThisProcess(publicKeyBase64(m_key));
         m_releases = m_env.path("served");
         QDir().mkpath(m_releases);
         m_server.setFolder(m_releases);
