@@ -12,7 +12,6 @@
 namespace {
 
 const QString lockPrefix = QStringLiteral("video.signin.lock.");
-const QString activeOwnerKey = QStringLiteral("video.support.activeOwner");
 const QString signedInText = QStringLiteral("Signed in. New downloads will sync metadata to your Tavrin account.");
 const QString browserText = QStringLiteral("Complete sign-in in your browser, then return to this app.");
 const QString noBrowserText = QStringLiteral("Could not open the system browser.");
@@ -264,7 +263,7 @@ VideoCloudOperation<VideoCloudResult<void>> VideoCloudAccount::applyReply(VideoC
     setUser(reply.user);
     // The queue this account left here is taken up again.
     setPartition(m_disk.partitions.value(reply.user.id));
-    m_supportDefaults->setValue(activeOwnerKey, reply.user.id);
+    setActiveOwner();
     setMessage(signedInText);
     // A failed write leaves the account signed in; the caller's failure text replaces the message.
     if (const VideoCloudResult<void> written = persist(); !written.ok())
