@@ -46,8 +46,14 @@ VideoDownloaderModel::VideoDownloaderModel(SettingsStore *defaults, std::optiona
     if (!m_cloud)
         m_cloud = makeCloudAccount();
     restoreSettings();
-    if (!m_isProbe)
+    if (!m_isProbe) {
         restoreStoredState();
+        connect(m_defaults, &SettingsStore::saveFailed, this, &VideoDownloaderModel::historySaveFailed);
+        connect(m_defaults, &SettingsStore::saved, this, [this] {
+            m_historyUnsaved = false;
+            m_historySaveReported = false;
+        });
+    }
 }
 
 // The sleep guard releases itself. Workers finish their runs on their own and then go. A run of this

@@ -539,6 +539,7 @@ private:
     void setHistory(const QList<DownloadHistoryItem> &rows);
     bool ownsStoredHistory() const { return !m_isProbe && !m_isWorker; }
     void persistHistory(bool newRecord);
+    void historySaveFailed(const QString &reason);
     void setDownloadedMatches(const QMap<int, QUrl> &matches);
 
     // QML forms of typed fields.
@@ -663,4 +664,6 @@ private:
     const VideoPasteboard *m_generalPasteboard = nullptr;
     // The stored history bytes that could not be read, kept until a new download is recorded.
     std::optional<QByteArray> m_unreadableHistory;
+    bool m_historyUnsaved = false;        // history changes not yet in the settings file
+    bool m_historySaveReported = false;   // the failure to save them was shown once
 };

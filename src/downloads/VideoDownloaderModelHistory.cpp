@@ -142,8 +142,20 @@ void VideoDownloaderModel::persistHistory(bool newRecord)
             return;
         m_unreadableHistory.reset();
     }
-    if (const auto bytes = DownloadHistory::encode(history()))
+    if (const auto bytes = DownloadHistory::encode(history())) {
         m_defaults->setValue(HistoryKey, *bytes);
+        m_historyUnsaved = true;
+    }
+}
+
+// The rows stay in the list and in the store, and reach the file with the next save that succeeds;
+// until then the user is told once that they are not on disk.
+void VideoDownloaderModel::historySaveFailed(const QString &reason)
+{
+    if (!ownsStoredHistory() || !m_historyUnsaved || m_historySaveReported)
+        return;
+    m_historySaveReported = true;
+    presentIssue(QStringLiteral("Download History"), QStringLiteral("Download history could not be saved: ") + reason);
 }
 
 QString VideoDownloaderModel::downloadFolderPath() const

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -39,6 +41,22 @@ QString numberedPath(const QString &path, int number)
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     return info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension));
+}
+
+// Writes all of `data`, or returns the system's reason why not ("No space left on device"); QFile only
+// says "Unknown error" after a write that stopped short, which is how a full disk shows.
+std::optional<QString> writeFully(int fd, const QByteArray &data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO));
+        written += n;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -205,7 +223,7 @@ void DirectVideoTransfer::readAvailable()
         m_staged.setFileName(destination.dir().filePath(QStringLiteral(".%1.partial-%2")
                                                             .arg(destination.fileName(),
                                                                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())));
-        if (!m_staged.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!m_staged.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             const QString reason = m_staged.errorString();
             m_staged.setFileName(QString());
             return fail(reason);
@@ -214,8 +232,8 @@ void DirectVideoTransfer::readAvailable()
         if (!m_stagedMark)
             return fail(QStringLiteral("The partial file “%1” was removed.").arg(QFileInfo(m_staged.fileName()).fileName()));
     }
-    if (m_staged.write(data) != data.size())
-        return fail(m_staged.errorString());
+    if (const std::optional<QString> error = writeFully(m_staged.handle(), data))
+        return fail(*error);
     m_written += data.size();
     didWriteData(m_written, m_expected);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace AppPaths {
 namespace {
@@ -94,8 +95,13 @@ QString defaultDownloadDirectory()
     return userDownloadDirectory() + u'/' + QLatin1String(DownloadsFolderName);
 }
 
-bool ensurePrivateDirectory(const QString& path, QString* error)
+bool ensurePrivateDirectory(const QString& path, QString* error, QString* reason)
 {
+    const auto failWith = [&](const char* sentence, const QString& folder, const QString& why) {
+        if (reason)
+            *reason = why;
+        return fail(error, QString::fromUtf8(sentence).arg(folder, why));
+    };
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     // Create missing folders from the top down, each one 0700 from the start (no window with wider modes).
     const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
@@ -104,37 +110,51 @@ bool ensurePrivateDirectory(const QString& path, QString* error)
         current += u'/' + part;
         const QByteArray native = QFile::encodeName(current);
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return fail(error, QStringLiteral("Could not create the folder “%1”: %2").arg(current, systemError(errno)));
+            return failWith("Could not create the folder “%1”: %2", current, systemError(errno));
     }
     const QByteArray native = QFile::encodeName(clean);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0)
-        return fail(error, QStringLiteral("Could not read the folder “%1”: %2").arg(clean, systemError(errno)));
+        return failWith("Could not read the folder “%1”: %2", clean, systemError(errno));
     if (!S_ISDIR(info.st_mode))
-        return fail(error, QStringLiteral("“%1” exists and is not a folder.").arg(clean));
+        return failWith("“%1” exists and is not a folder (%2).", clean, systemError(ENOTDIR));
     if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return fail(error, QStringLiteral("Could not make the folder “%1” private: %2").arg(clean, systemError(errno)));
+        return failWith("Could not make the folder “%1” private: %2", clean, systemError(errno));
     return true;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error, QString* reason)
 {
+    const auto failWith = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, why));
+    };
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failWith(file.errorString());
     // QSaveFile would copy the old file's mode or use the umask; our files are always owner-only.
     if (::fchmod(file.handle(), 0600) != 0) {
         const int code = errno;
         file.cancelWriting();
-        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, systemError(code)));
+        return failWith(systemError(code));
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, reason));
+    // Written here rather than through QFile, whose error after a short write (a full disk) is only
+    // "Unknown error": the system's own reason is what the user needs to read.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.handle(), bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : EIO;
+            file.cancelWriting();
+            return failWith(systemError(code));
+        }
+        written += n;
     }
     if (!file.commit())
-        return fail(error, QStringLiteral("Could not write “%1”: %2").arg(path, file.errorString()));
+        return failWith(file.errorString());
     return true;
 }
 

@@ -26,12 +26,14 @@ QString applicationSupportDirectory();  // <data>/Tavrin Video Downloader
 QString cachesDirectory();              // <cache>/Tavrin.VideoDownloader
 QString defaultDownloadDirectory();     // <downloads>/Tavrin Manual Beta Downloads
 
-// Creates `path` and any missing parents with mode 0700 and sets `path` itself to 0700.
-bool ensurePrivateDirectory(const QString& path, QString* error = nullptr);
+// Creates `path` and any missing parents with mode 0700 and sets `path` itself to 0700. On failure,
+// `error` gets a sentence naming the folder and `reason` the system's own text ("No space left on device").
+bool ensurePrivateDirectory(const QString& path, QString* error = nullptr, QString* reason = nullptr);
 
 // Writes `bytes` to a temporary file beside `path` (mode 0600), syncs it and renames it over `path`,
 // so a reader sees either the old file or the new one, never a partial one. The folder must exist.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         QString* reason = nullptr);
 
 // Keeps a stored document that could not be read, before anything replaces it: writes `bytes` to
 // "<application support>/<title> <UTC time>.json" (0600, folder 0700). The path written, or empty

@@ -399,15 +399,19 @@ bool SettingsStore::flush()
     }
     if (m_saveBlocked) {
         qCWarning(lcSettings).noquote() << "Settings not saved:" << m_loadProblem;
+        emit saveFailed(m_loadProblem);
         return false;
     }
     QString error;
-    if (!AppPaths::ensurePrivateDirectory(QFileInfo(m_filePath).absolutePath(), &error)
+    QString reason;
+    if (!AppPaths::ensurePrivateDirectory(QFileInfo(m_filePath).absolutePath(), &error, &reason)
         || !AppPaths::writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented),
-                                          &error)) {
+                                          &error, &reason)) {
         qCWarning(lcSettings).noquote() << "Settings not saved:" << error;
+        emit saveFailed(reason);
         return false;
     }
     m_savedCount = changeCount;
+    emit saved();
     return true;
 }

@@ -69,6 +69,11 @@ public:
 
 signals:
     void valueChanged(const QString& key);
+    // A save wrote every change made so far.
+    void saved();
+    // A save failed; every change stays in memory and goes with the next save that succeeds. `reason`
+    // is the system's own text ("No space left on device").
+    void saveFailed(const QString& reason);
 
 private:
     void load();

@@ -2,6 +2,7 @@
 // may write the stored document, files already on disk for previewed items, folder names, opening a
 // saved file and the date text.
 #include "DownloadHistory.h"
+#include "FileSizeLimit.h"
 #include "VideoDateText.h"
 #include "DownloadModelTestSupport.h"
 
@@ -99,6 +100,7 @@ private slots:
     void unreadableHistoryIsKeptUntilANewRecord();
     void recordingTheSamePathKeepsOneRow();
     void hundredRowsAtMost();
+    void historyThatCannotBeSavedIsReportedAndKept();
     void rowFields_data();
     void rowFields();
     void workersAndProbesNeverWriteTheStoredHistory();
@@ -250,6 +252,38 @@ void DownloadHistoryTest::recordingTheSamePathKeepsOneRow()
     QCOMPARE(model->history().at(0).sourceURL, std::optional<QString>("https://youtu.be/CCCCCCCCCCC"));
     QVERIFY(model->history().at(0).id != first);
     QCOMPARE(model->history().at(1).path, b);
+}
+
+// The settings file cannot be written (a full disk): the user is told why, the row stays, and it is
+// written with the next save that succeeds.
+void DownloadHistoryTest::historyThatCannotBeSavedIsReportedAndKept()
+{
+    ModelFixture f;
+    const auto model = f.model();
+    QVERIFY(f.store->flush());
+    const QString file = f.environment.path("kept.mp4");
+    writeFile(file);
+    {
+        FileSizeLimit limit(64);
+        model->recordSavedFile(file, job("https://youtu.be/dQw4w9WgXcQ"));
+        QTRY_COMPARE(model->issues().size(), 1);
+    }
+    QCOMPARE(model->issues().first().title, QStringLiteral("Download History"));
+    QCOMPARE(model->issues().first().message,
+             QStringLiteral("Download history could not be saved: ") + QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(model->history().size(), 1);
+
+    // A later failure while the same rows wait is not reported again; a save that succeeds writes them.
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!f.store->flush());
+    }
+    QCOMPARE(model->issues().size(), 1);
+    QVERIFY(f.store->flush());
+    f.restartStore();
+    const auto restarted = f.model();
+    QCOMPARE(restarted->history().size(), 1);
+    QCOMPARE(restarted->history().first().path, file);
 }
 
 void DownloadHistoryTest::hundredRowsAtMost()

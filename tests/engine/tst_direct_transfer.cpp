@@ -4,6 +4,7 @@
 #include "DownloadRunner.h"
 #include "EngineRunHarness.h"
 #include "FileCommit.h"
+#include "FileSizeLimit.h"
 #include "FixtureServer.h"
 #include "MediaGenerator.h"
 #include "TestEnvironment.h"
@@ -64,6 +65,7 @@ private slots:
     void linksThatGoThroughTheEngine_data();
     void linksThatGoThroughTheEngine();
     void progressReportsAreThrottled();
+    void fullDiskGivesTheSystemsReason();
 
 private:
     QString folder() const { return m_env.path("Downloads"); }
@@ -359,6 +361,21 @@ void DirectTransferTest::progressReportsAreThrottled()
     QVERIFY(!record.contains("total_bytes"));
     QVERIFY(!record.contains("eta"));
     QCOMPARE(record.value("filename").toString(), QString("clip.mp4"));
+}
+
+// A disk that fills up in the middle of a transfer: the user reads the system's reason, and the partial
+// file goes.
+void DirectTransferTest::fullDiskGivesTheSystemsReason()
+{
+    QVERIFY(m_clip.size() > 4096);
+    QVERIFY(QDir().mkpath(folder()));
+    QString result;
+    {
+        FileSizeLimit limit(4000);
+        result = run(FixturePath::mp4);
+    }
+    QCOMPARE(result, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(treeEntries(folder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(DirectTransferTest)
