@@ -664,6 +664,7 @@ private:
     const VideoPasteboard *m_generalPasteboard = nullptr;
     // The stored history bytes that could not be read, kept until a new download is recorded.
     std::optional<QByteArray> m_unreadableHistory;
+    std::optional<VideoDownloadJob> m_savedJob; // the job as its run learned it, once its file was saved
     bool m_historyUnsaved = false;        // history changes not yet in the settings file
     bool m_historySaveReported = false;   // the failure to save them was shown once
 };

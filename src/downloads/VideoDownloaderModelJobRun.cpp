@@ -127,8 +127,11 @@ void VideoDownloaderModel::completeJobRun(const QString &result, const VideoDown
         setSavedFile(QUrl::fromLocalFile(path));
         m_defaults->setValue(SavedFileKey, path);
         setStatus(QStringLiteral("Saved ") + QFileInfo(path).fileName());
-        if (m_recordedPlaylistFiles.isEmpty())
-            recordSavedFile(path, m_activeJob && m_activeJob->id == job.id ? *m_activeJob : job);
+        if (m_recordedPlaylistFiles.isEmpty()) {
+            // The job as the run left it: titles learned during the run name the history row.
+            m_savedJob = m_activeJob && m_activeJob->id == job.id ? *m_activeJob : job;
+            recordSavedFile(path, *m_savedJob);
+        }
     } else {
         setStatus(result == cancelledText ? cancelledText : QStringLiteral("Download failed."));
         if (job.browserStatus)

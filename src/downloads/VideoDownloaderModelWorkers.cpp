@@ -72,7 +72,7 @@ void VideoDownloaderModel::workerFinished(const QPointer<VideoDownloaderModel> &
     // A file already reported item by item is not recorded again.
     if (!worker->savedFile().isEmpty() && worker->status().startsWith(QStringLiteral("Saved "))
         && worker->m_recordedPlaylistFiles.isEmpty()) {
-        parent->recordSavedFile(worker->savedFile().toLocalFile(), job);
+        parent->recordSavedFile(worker->savedFile().toLocalFile(), worker->m_savedJob.value_or(job));
         parent->setSavedFile(worker->savedFile());
     }
     if (worker->accountRetry())

@@ -583,7 +583,7 @@ void DownloadQueueTest::workersHandUpFilesIssuesAndRetries()
     QCOMPARE(issueTexts(*m_model), QStringList({"Earlier|Already here", "Download Failed|a.example\n\nERROR: broken link"}));
     const DownloadHistoryItem row = m_model->history().first();
     QCOMPARE(row.sourceURL, std::optional<QString>("https://a.example/saved"));
-    QCOMPARE(row.name, QFileInfo(row.path).fileName()); // recorded with the job the worker was given
+    QCOMPARE(row.name, QString("Learned")); // the title the worker's run learned
     QCOMPARE(m_model->savedFile(), QUrl::fromLocalFile(row.path));
 
     QCOMPARE(m_model->enqueueLinks("https://a.example/private", Video, false), std::nullopt);
