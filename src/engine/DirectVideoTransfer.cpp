@@ -32,15 +32,16 @@ bool isControl(QChar c)
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-// "clip.mp4" → "clip (2).mp4"
-QString numberedPath(const QString &path, int number)
+// ".<name>.partial-<UUID>", with the name shortened as far as needed for the whole to stay within the
+// file system's 255 bytes: any name that fits itself must be stageable.
+QString stagingFileName(const QString &name)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    return info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension));
+    const QString tail = QStringLiteral(".partial-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    constexpr qsizetype NameMax = 255;
+    QString kept = name;
+    while (!kept.isEmpty() && 1 + kept.toUtf8().size() + tail.size() > NameMax)
+        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+    return u'.' + kept + tail;
 }
 
 // Writes all of `data`, or returns the system's reason why not ("No space left on device"); QFile only
@@ -122,7 +123,7 @@ DirectVideoTransfer::~DirectVideoTransfer()
 
 QString DirectVideoTransfer::run(const QUrl &url, std::chrono::milliseconds idleLimit)
 {
-    m_origin = url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    m_origin = originOf(url.toString(QUrl::FullyEncoded));
     if (m_cancellation) {
         m_cancellation->attachTask(m_control);
         if (m_cancellation->isCancelled())
@@ -220,9 +221,7 @@ void DirectVideoTransfer::readAvailable()
         return;
     if (!m_staged.isOpen()) {
         const QFileInfo destination(m_destination);
-        m_staged.setFileName(destination.dir().filePath(QStringLiteral(".%1.partial-%2")
-                                                            .arg(destination.fileName(),
-                                                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())));
+        m_staged.setFileName(destination.dir().filePath(stagingFileName(destination.fileName())));
         if (!m_staged.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             const QString reason = m_staged.errorString();
             m_staged.setFileName(QString());
@@ -293,27 +292,9 @@ void DirectVideoTransfer::commit()
 {
     const QString staged = m_staged.fileName();
     const auto move = [&] {
-        for (int number = 1; number < 10000; ++number) {
-            const QString target = number == 1 ? m_destination : numberedPath(m_destination, number);
-            QString error;
-            bool moved = moveItemWithoutReplacing(target, staged, &error);
-            const bool taken = !moved && errno == EEXIST;
-            if (taken && originLink(target) != m_origin)
-                continue;
-            if (taken) {
-                const auto replaceError = replaceOrMoveItem(target, staged);
-                moved = !replaceError;
-                error = replaceError.value_or(QString());
-            }
-            if (!moved) {
-                m_result = error;
-                return;
-            }
-            setOriginLink(target, m_origin);
-            m_result = DownloadResult::saved(target);
-            return;
-        }
-        m_result = QStringLiteral("Too many files named “%1” in the download folder.").arg(QFileInfo(m_destination).fileName());
+        QString error;
+        const std::optional<QString> committed = commitFile(m_destination, staged, m_origin, &error);
+        m_result = committed ? DownloadResult::saved(*committed) : error;
     };
     if (m_cancellation) {
         if (!m_cancellation->performUnlessCancelled(move))

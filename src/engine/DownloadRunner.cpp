@@ -146,9 +146,10 @@ private:
             m_endText = corruptFileText;
             return;
         }
-        const QString destination = m_folder + u'/' + QFileInfo(*file).fileName();
-        std::optional<QString> moveError;
-        const auto move = [&] { moveError = replaceOrMoveItem(destination, *file); };
+        const QString destination = m_folder + u'/' + visibleFileName(QFileInfo(*file).fileName());
+        QString moveError;
+        std::optional<QString> committed;
+        const auto move = [&] { committed = commitFile(destination, *file, originOf(m_request.source), &moveError); };
         if (m_request.cancellation) {
             if (!m_request.cancellation->performUnlessCancelled(move)) {
                 m_endText = cancelledText;
@@ -157,13 +158,13 @@ private:
         } else {
             move();
         }
-        if (moveError) {
+        if (!committed) {
             m_endText = moveError;
             return;
         }
-        m_committed.append(destination);
+        m_committed.append(*committed);
         if (m_request.onLine)
-            m_request.onLine(TransferMarkerLine::Committed + destination);
+            m_request.onLine(TransferMarkerLine::Committed + *committed);
     }
 
     const DownloadRequest &m_request;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,17 @@ QString moveErrorText(const QString &destination, const QString &source, int err
 {
     return QStringLiteral("“%1” couldn’t be moved to “%2”: %3")
         .arg(QFileInfo(source).fileName(), QFileInfo(destination).absolutePath(), QString::fromLocal8Bit(strerror(error)));
+}
+
+// "clip.mp4" → "clip (2).mp4"
+QString numberedPath(const QString &path, int number)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension));
 }
 
 } // namespace
@@ -120,9 +132,65 @@ void setOriginLink(const QString &path, const QString &link)
 
 std::optional<QString> originLink(const QString &path)
 {
-    char buffer[8192];
-    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), OriginAttribute, buffer, sizeof buffer);
-    if (size < 0)
-        return std::nullopt;
-    return QString::fromUtf8(buffer, size);
+    const QByteArray native = QFile::encodeName(path);
+    // Asked for its size first: a link may be longer than any fixed buffer, and a cut one would not be
+    // the same link any more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = ::getxattr(native.constData(), OriginAttribute, nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t read = ::getxattr(native.constData(), OriginAttribute, value.data(), size_t(value.size()));
+        if (read >= 0)
+            return QString::fromUtf8(value.constData(), read);
+        if (errno != ERANGE) // it grew meanwhile: ask again
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString visibleFileName(const QString &fileName)
+{
+    qsizetype start = 0;
+    while (start < fileName.size() && fileName[start] == u'.')
+        ++start;
+    if (start == 0)
+        return fileName;
+    const QString rest = fileName.mid(start);
+    if (rest.isEmpty())
+        return QStringLiteral("video");
+    return rest.contains(u'.') ? rest : QStringLiteral("video.") + rest;
+}
+
+QString originOf(const QString &link)
+{
+    return QUrl(link).toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
+std::optional<QString> commitFile(const QString &destination, const QString &source, const QString &origin,
+                                  QString *error)
+{
+    for (int number = 1; number < 10000; ++number) {
+        const QString target = number == 1 ? destination : numberedPath(destination, number);
+        QString moveError;
+        bool moved = moveItemWithoutReplacing(target, source, &moveError);
+        const bool taken = !moved && errno == EEXIST;
+        if (taken && originLink(target) != origin)
+            continue;
+        if (taken) {
+            const auto replaceError = replaceOrMoveItem(target, source);
+            moved = !replaceError;
+            moveError = replaceError.value_or(QString());
+        }
+        if (!moved) {
+            if (error)
+                *error = moveError;
+            return std::nullopt;
+        }
+        setOriginLink(target, origin);
+        return target;
+    }
+    if (error)
+        *error = QStringLiteral("Too many files named “%1” in the download folder.").arg(QFileInfo(destination).fileName());
+    return std::nullopt;
 }

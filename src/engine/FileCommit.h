@@ -32,6 +32,21 @@ bool moveItemWithoutReplacing(const QString &destination, const QString &source,
 void removeItemIgnoringErrors(const QString &path);
 void removeItemIfPresent(const std::optional<QString> &path);
 
+// The name a finished file is committed under: never a hidden one. Leading dots go ("…" titles, names
+// that yt-dlp makes from a title starting with "."); a name that was nothing but "." and an extension
+// becomes "video" with that extension.
+QString visibleFileName(const QString &fileName);
+
+// The link as a saved file's origin is recorded: without user name and password, fully encoded.
+QString originOf(const QString &link);
+
+// Moves `source` into place as `destination`. A file there that was saved from the same link `origin`
+// is replaced; one saved from another link (or of unknown origin) is kept, and the file takes the first
+// free name of "name (2).ext", "name (3).ext"… The committed file records `origin`. Returns the path it
+// was committed under, or none with `error` set.
+std::optional<QString> commitFile(const QString &destination, const QString &source, const QString &origin,
+                                  QString *error);
+
 // The link a saved file came from, kept in the file's "user.xdg.origin.url" attribute as browsers and
 // curl do. Reading gives none when the file has no such attribute or the file system keeps none.
 void setOriginLink(const QString &path, const QString &link);

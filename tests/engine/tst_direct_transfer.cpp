@@ -62,6 +62,8 @@ private slots:
     void attachedWhilePausedStartsPaused();
     void idleLimitIgnoresPauses();
     void sameLinkReplacesOtherLinkGetsANumber();
+    void longestNamesCanBeStaged_data();
+    void longestNamesCanBeStaged();
     void linksThatGoThroughTheEngine_data();
     void linksThatGoThroughTheEngine();
     void progressReportsAreThrottled();
@@ -84,6 +86,10 @@ void DirectTransferTest::initTestCase()
 {
     QVERIFY(m_env.isValid());
     const std::string clipPath = (QDir(MediaGenerator::ensure()).filePath(FixtureMedia::clip)).toStdString();
+    m_server.handle("GET", R"(/named/(.+))", [clipPath](const httplib::Request &, httplib::Response &response) {
+        std::ifstream in(clipPath, std::ios::binary);
+        response.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "video/mp4");
+    });
     m_server.handle("GET", "/chunked/clip.mp4", [clipPath](const httplib::Request &, httplib::Response &response) {
         auto file = std::make_shared<std::ifstream>(clipPath, std::ios::binary);
         response.set_chunked_content_provider("video/mp4", [file](size_t, httplib::DataSink &sink) {
@@ -297,6 +303,27 @@ void DirectTransferTest::sameLinkReplacesOtherLinkGetsANumber()
     mine.close();
     QCOMPARE(run(FixturePath::mp4), "SAVED:" + folder() + "/clip (2).mp4");
     QCOMPARE(readAll(folder() + "/clip.mp4"), QByteArray("mine"));
+}
+
+// Any name that fits the file system can be saved: the hidden staging name beside it never grows past
+// the limit.
+void DirectTransferTest::longestNamesCanBeStaged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("255 bytes") << QString(251, u'a') + ".mp4";
+    QTest::newRow("210 bytes") << QString(206, u'b') + ".mp4";
+    QTest::newRow("multi-byte, 254 bytes") << QString(125, QChar(0x00E9)) + ".mp4"; // é is two bytes
+    QTest::newRow("four-byte characters") << QString::fromUcs4(std::u32string(62, U'\U0001F600').c_str()) + ".mp4";
+}
+
+void DirectTransferTest::longestNamesCanBeStaged()
+{
+    QFETCH(QString, name);
+    QVERIFY(name.toUtf8().size() <= 255);
+    const QString path = "/named/" + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    QCOMPARE(run(path), "SAVED:" + folder() + "/" + name);
+    QCOMPARE(readAll(folder() + "/" + name), m_clip);
+    QCOMPARE(treeEntries(folder()), QStringList{name});
 }
 
 void DirectTransferTest::linksThatGoThroughTheEngine_data()

@@ -3,6 +3,7 @@
 #include "DownloadRunner.h"
 #include "EngineCapabilities.h"
 #include "EngineRunHarness.h"
+#include "FileCommit.h"
 #include "MetadataProbe.h"
 #include "TestEnvironment.h"
 #include "TransferOwnerMark.h"
@@ -58,6 +59,7 @@ private slots:
     void commitsEachReportedFileAndLeavesNothingElse();
     void childCannotClaimACommit();
     void replacesAnExistingFile();
+    void committedNamesAreNeverHidden();
     void playlistWithFailedItemsStillSucceeds();
     void failureTexts_data();
     void failureTexts();
@@ -150,15 +152,36 @@ void DownloadRunnerTest::childCannotClaimACommit()
     QCOMPARE(result, QStringLiteral("ERROR: bad page"));
 }
 
+// Generic pages and feeds name different videos alike ("master_master.mp4"): a file saved from the
+// same link is replaced, one saved from another link (or put there by the user) is kept.
 void DownloadRunnerTest::replacesAnExistingFile()
 {
     QVERIFY(QDir().mkpath(destination()));
-    QFile old(destination() + "/a.mp4");
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
-    old.close();
+    const auto place = [&](const QString &name, const QByteArray &content) {
+        QFile old(destination() + "/" + name);
+        return old.open(QIODevice::WriteOnly) && old.write(content) == content.size();
+    };
+    QVERIFY(place("a.mp4", "same link"));
+    setOriginLink(destination() + "/a.mp4", "https://example.com/watch/1");
     FakeEngineSetup fake(scenario({QJsonObject{{"write", "a.mp4"}, {"content", "new file"}}, fileLine("a.mp4")}));
     QCOMPARE(runDownload(request()), "SAVED:" + destination() + "/a.mp4");
     QCOMPARE(fileContent(destination() + "/a.mp4"), QString("new file"));
+    QCOMPARE(originLink(destination() + "/a.mp4"), std::optional<QString>("https://example.com/watch/1"));
+
+    QCOMPARE(runDownload(request("https://example.com/watch/2")), "SAVED:" + destination() + "/a (2).mp4");
+    QCOMPARE(fileContent(destination() + "/a.mp4"), QString("new file"));
+    QVERIFY(place("b.mp4", "the user's own"));
+    FakeEngineSetup other(scenario({QJsonObject{{"write", "b.mp4"}, {"content", "new file"}}, fileLine("b.mp4")}));
+    QCOMPARE(runDownload(request()), "SAVED:" + destination() + "/b (2).mp4");
+    QCOMPARE(fileContent(destination() + "/b.mp4"), QString("the user's own"));
+}
+
+// A title starting with "." would make a hidden file that file managers do not show.
+void DownloadRunnerTest::committedNamesAreNeverHidden()
+{
+    FakeEngineSetup fake(scenario({write(".secret_vid.mp4"), fileLine(".secret_vid.mp4")}));
+    QCOMPARE(runDownload(request()), "SAVED:" + destination() + "/secret_vid.mp4");
+    QCOMPARE(treeEntries(destination()), QStringList{"secret_vid.mp4"});
 }
 
 void DownloadRunnerTest::playlistWithFailedItemsStillSucceeds()
@@ -257,11 +280,14 @@ void DownloadRunnerTest::refusedFilesStopTheRun()
 
 void DownloadRunnerTest::moveFailureStopsTheRun()
 {
-    QVERIFY(QDir().mkpath(destination() + "/a.mp4/inside")); // a folder where the file should go
-    FakeEngineSetup fake(scenario({write("a.mp4"), fileLine("a.mp4"), sleepFor(60)}));
+    // The longest name there is, already taken by a folder: the numbered name the file would take
+    // instead is too long for the file system.
+    const QString name = QString(251, u'a') + ".mp4";
+    QVERIFY(QDir().mkpath(destination() + "/" + name + "/inside"));
+    FakeEngineSetup fake(scenario({write(name), fileLine(name), sleepFor(60)}));
     const QString result = runDownload(request());
-    QVERIFY2(result.startsWith("“a.mp4” couldn’t be moved to “" + destination() + "”: "), qPrintable(result));
-    QCOMPARE(treeEntries(destination()), QStringList({"a.mp4", "a.mp4/inside"}));
+    QCOMPARE(result, "“" + name + "” couldn’t be moved to “" + destination() + "”: " + strerror(ENAMETOOLONG));
+    QCOMPARE(treeEntries(destination()), QStringList({name, name + "/inside"}));
 }
 
 void DownloadRunnerTest::cancelInTheMiddle()

@@ -65,6 +65,9 @@ private slots:
     void directFileNames();
     void committableFiles_data();
     void committableFiles();
+    void visibleFileNames_data();
+    void visibleFileNames();
+    void originOfAnyLength();
     void loginMessages_data();
     void loginMessages();
     void probeMessages_data();
@@ -230,6 +233,45 @@ void EngineHelpersTest::committableFiles()
 
     const QString path = QString(reported).replace("{t}", transfer);
     QCOMPARE(checkedTransferFile(path, transfer).has_value(), accepted);
+}
+
+void EngineHelpersTest::visibleFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("visible");
+    QTest::newRow("plain") << "clip_abc.mp4" << "clip_abc.mp4";
+    QTest::newRow("title starting with a dot") << ".hidden title_abc.mp4" << "hidden title_abc.mp4";
+    QTest::newRow("ellipsis title") << "...and then_abc.mp4" << "and then_abc.mp4";
+    QTest::newRow("nothing but the extension") << ".mp4" << "video.mp4";
+    QTest::newRow("dots inside stay") << "a.b.c.mp4" << "a.b.c.mp4";
+}
+
+void EngineHelpersTest::visibleFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, visible);
+    QCOMPARE(visibleFileName(name), visible);
+}
+
+// A link longer than any fixed buffer still reads back whole, so the same link is recognised as such.
+// (ext4 keeps at most a block's worth of attributes; tmpfs keeps long ones.)
+void EngineHelpersTest::originOfAnyLength()
+{
+    QTemporaryDir dir(QFileInfo("/dev/shm").isWritable() ? "/dev/shm/tavrin-origin-XXXXXX" : QString());
+    const QString file = dir.filePath("clip.mp4");
+    const QString link = "https://example.com/clip.mp4?token=" + QString(20000, u'x');
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(dir.filePath("first"), "first"));
+    QCOMPARE(commitFile(file, dir.filePath("first"), link, nullptr), std::optional(file));
+    if (originLink(file) != link)
+        QSKIP("this file system keeps no long extended attributes");
+    QVERIFY(write(dir.filePath("second"), "second"));
+    QCOMPARE(commitFile(file, dir.filePath("second"), link, nullptr), std::optional(file)); // replaced
+    QVERIFY(write(dir.filePath("third"), "third"));
+    QCOMPARE(commitFile(file, dir.filePath("third"), link + "y", nullptr), std::optional(dir.filePath("clip (2).mp4")));
 }
 
 void EngineHelpersTest::loginMessages_data()

@@ -64,6 +64,7 @@ private slots:
     void cappedPresetsTakeSourcesWithoutHeights_data();
     void cappedPresetsTakeSourcesWithoutHeights();
     void dashMergesVideoAndAudio();
+    void sameNamesFromOtherLinksAreKept();
     void clipIsThreeSecondsLong();
     void audioExtraction_data();
     void audioExtraction();
@@ -248,6 +249,19 @@ void EngineRealRunsTest::cappedPresetsTakeSourcesWithoutHeights()
     QVERIFY2(result.startsWith("SAVED:") && result.endsWith(".mp4"), qPrintable(result));
     QCOMPARE(ffprobe(result.mid(6)).codecs.size(), 2);
     QCOMPARE(treeEntries(folder()).size(), 1);
+}
+
+// Generic HLS links are all named after their title and id ("master"): another link's file is kept
+// and the new one numbered, while the same link again replaces its own file.
+void EngineRealRunsTest::sameNamesFromOtherLinksAreKept()
+{
+    const QString first = run(request(FixturePath::hlsMaster, "360p MP4"));
+    QVERIFY2(first.startsWith("SAVED:"), qPrintable(first));
+    const QString name = QFileInfo(first.mid(6)).completeBaseName();
+    const QString second = run(request("/paced/65536/1/hls/master.m3u8", "360p MP4"));
+    QCOMPARE(second, "SAVED:" + folder() + "/" + name + " (2).mp4");
+    QCOMPARE(run(request(FixturePath::hlsMaster, "360p MP4")), first);
+    QCOMPARE(treeEntries(folder()), QStringList({name + " (2).mp4", name + ".mp4"}));
 }
 
 void EngineRealRunsTest::dashMergesVideoAndAudio()
