@@ -61,10 +61,9 @@ TransferOwnerMark::~TransferOwnerMark()
         ::close(m_fd);
 }
 
-std::optional<TransferOwnerMark> TransferOwnerMark::markFolder(const QString &folder)
+std::optional<TransferOwnerMark> TransferOwnerMark::lock(const QString &path, int flags)
 {
-    const QString path = folder + u'/' + QLatin1String(TransferOwnerFileName);
-    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(native(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::nullopt;
     TransferOwnerMark mark(fd);
@@ -73,15 +72,14 @@ std::optional<TransferOwnerMark> TransferOwnerMark::markFolder(const QString &fo
     return mark;
 }
 
+std::optional<TransferOwnerMark> TransferOwnerMark::markFolder(const QString &folder)
+{
+    return lock(folder + u'/' + QLatin1String(TransferOwnerFileName), O_RDWR | O_CREAT | O_EXCL);
+}
+
 std::optional<TransferOwnerMark> TransferOwnerMark::markFile(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    TransferOwnerMark mark(fd);
-    if (::flock(fd, LOCK_EX) != 0 || !stillAt(fd, path))
-        return std::nullopt;
-    return mark;
+    return lock(path, O_RDONLY);
 }
 
 void sweepStaleTransfers(const QString &folder)

@@ -22,6 +22,8 @@ public:
 
 private:
     explicit TransferOwnerMark(int fd) : m_fd(fd) {}
+    // Opens `path` with `flags` and locks it; none when it was removed before the lock was taken.
+    static std::optional<TransferOwnerMark> lock(const QString &path, int flags);
     int m_fd = -1;
 };
 

@@ -48,6 +48,21 @@ void startProgram(QProcess &program, const TestEnvironment &environment, const Q
     program.start(QCoreApplication::applicationFilePath(), {"--download-child", link, folder});
 }
 
+// The program and the process group of its engine, ended with the test whatever happens in it.
+struct ProgramUnderTest {
+    QProcess program;
+    pid_t group = 0;
+    ~ProgramUnderTest()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+        if (group && !liveGroupMembers(group).isEmpty())
+            ::kill(-group, SIGKILL);
+    }
+};
+
 // The process group that the run's engine leads, once it is there; 0 after the time-out.
 pid_t engineGroup(const QProcess &program, const QString &folder)
 {
@@ -107,19 +122,11 @@ void TestAppQuit::sigtermDuringADownload()
                                           : server.url("/slow/media/clip.mp4?chunk=256&interval_ms=100");
     const QString folder = environment.path("Downloads");
 
-    QProcess program;
+    ProgramUnderTest run;
+    QProcess &program = run.program;
+    pid_t &group = run.group;
     startProgram(program, environment, link, folder, kind == "fake");
     QVERIFY(program.waitForStarted());
-    pid_t group = 0;
-    // Whatever happens below, nothing started here outlives the test.
-    const auto cleanUp = qScopeGuard([&] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
-        if (group && !liveGroupMembers(group).isEmpty())
-            ::kill(-group, SIGKILL);
-    });
     if (kind == "direct") {
         QTRY_VERIFY_WITH_TIMEOUT(!transferLeftovers(folder).isEmpty(), 20'000);
     } else {
@@ -160,19 +167,12 @@ void TestAppQuit::killedProgramTakesItsDownloadAlong()
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     const QString folder = environment.path("Downloads");
-    QProcess program;
+    ProgramUnderTest run;
+    QProcess &program = run.program;
+    pid_t &group = run.group;
+    const auto stopServer = qScopeGuard([&] { server.stop(); }); // its stalled answer ends first
     startProgram(program, environment, server.url("/stall?after=4000"), folder, false);
     QVERIFY(program.waitForStarted());
-    pid_t group = 0;
-    const auto cleanUp = qScopeGuard([&] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
-        if (group && !liveGroupMembers(group).isEmpty())
-            ::kill(-group, SIGKILL);
-        server.stop();
-    });
     group = engineGroup(program, folder);
     QVERIFY(group);
     // Stalled inside the transfer: the first bytes are in the transfer folder.
