@@ -54,6 +54,10 @@ private:
             return "video/mp2t";
         if (endsWith(".mp4"))
             return "video/mp4";
+        if (endsWith(".html"))
+            return "text/html; charset=utf-8";
+        if (endsWith(".rss"))
+            return "application/rss+xml; charset=utf-8";
         return "application/octet-stream";
     }
 
