@@ -13,20 +13,11 @@ namespace {
 
 constexpr double Limit = 9223372036854775808.0; // 2^63
 
-QList<QJsonObject> formatObjects(const QJsonObject &object)
-{
-    QList<QJsonObject> formats;
-    for (const QJsonValue &value : object.value(QLatin1String("formats")).toArray())
-        if (value.isObject())
-            formats.append(value.toObject());
-    return formats;
-}
-
 // The object whose formats describe the link: the first playlist entry that has any, else the top level.
 QJsonObject describedObject(const QJsonObject &root)
 {
     for (const QJsonValue &entry : root.value(QLatin1String("entries")).toArray())
-        if (entry.isObject() && !formatObjects(entry.toObject()).isEmpty())
+        if (entry.isObject() && !probeFormatObjects(entry.toObject()).isEmpty())
             return entry.toObject();
     return root;
 }
@@ -40,13 +31,22 @@ std::optional<qint64> truncatedSize(double bytes)
 
 } // namespace
 
+QList<QJsonObject> probeFormatObjects(const QJsonObject &object)
+{
+    QList<QJsonObject> formats;
+    for (const QJsonValue &value : object.value(QLatin1String("formats")).toArray())
+        if (value.isObject())
+            formats.append(value.toObject());
+    return formats;
+}
+
 std::optional<VideoFormatEstimate> estimateFormatSize(const QByteArray &probeJson, const QString &preset)
 {
     const QJsonDocument document = QJsonDocument::fromJson(probeJson);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = describedObject(document.object());
-    const QList<QJsonObject> formats = formatObjects(object);
+    const QList<QJsonObject> formats = probeFormatObjects(object);
     if (formats.isEmpty())
         return std::nullopt;
     const QJsonValue durationValue = object.value(QLatin1String("duration"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,9 @@ struct VideoFormatEstimate {
 
     bool operator==(const VideoFormatEstimate &) const = default;
 };
+
+// The records of the object's "formats" list that are objects.
+QList<QJsonObject> probeFormatObjects(const QJsonObject &object);
 
 // The size of what the preset would download, from a probe's JSON (a single video, or the first
 // playlist entry that lists formats); none when the probe does not tell.

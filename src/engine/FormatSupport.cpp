@@ -21,15 +21,6 @@ std::optional<QJsonObject> parseObject(const QByteArray &json)
     return document.object();
 }
 
-QList<QJsonObject> formatObjects(const QJsonObject &object)
-{
-    QList<QJsonObject> formats;
-    for (const QJsonValue &value : object.value(QLatin1String("formats")).toArray())
-        if (value.isObject())
-            formats.append(value.toObject());
-    return formats;
-}
-
 // An integer member within a sane range (heights never reach a billion).
 std::optional<qint64> integerMember(const QJsonObject &object, const char *key)
 {
@@ -88,7 +79,7 @@ VideoFormatSupport formatSupport(const QString &preset, const std::optional<QByt
     const auto object = parseObject(*probeJson);
     if (!object)
         return {};
-    const QList<QJsonObject> formats = formatObjects(*object);
+    const QList<QJsonObject> formats = probeFormatObjects(*object);
     if (formats.isEmpty())
         return {};
 
@@ -164,7 +155,7 @@ std::optional<int> tallestVideoHeight(const QByteArray &probeJson)
     if (!object)
         return std::nullopt;
     std::optional<int> tallest;
-    for (const QJsonObject &format : formatObjects(*object))
+    for (const QJsonObject &format : probeFormatObjects(*object))
         if (const auto height = videoHeight(format); height && (!tallest || *height > *tallest))
             tallest = height;
     return tallest;

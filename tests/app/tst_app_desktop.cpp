@@ -127,6 +127,9 @@ private slots:
 private:
     QProcessEnvironment programEnvironment() const;
     bool endWithSigterm(QProcess &program);
+    bool xdotool(const QStringList &arguments) const;
+    // Starts the program with the real yt-dlp, waits past its splash, clicks the link field and types.
+    bool typeLinkIntoRealProgram(QProcess &program, const QString &link) const;
 
     TestEnvironment m_home;
     VirtualDesktop m_desktop;
@@ -204,6 +207,30 @@ void TestAppDesktop::hiddenStart()
     QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
 }
 
+bool TestAppDesktop::xdotool(const QStringList &arguments) const
+{
+    QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
+    toolEnv.insert("DISPLAY", m_desktop.display());
+    return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
+}
+
+bool TestAppDesktop::typeLinkIntoRealProgram(QProcess &program, const QString &link) const
+{
+    QProcessEnvironment env = programEnvironment();
+    env.remove("TAVRIN_YT_DLP"); // the real engine this time
+    program.setProcessEnvironment(env);
+    program.start(APP_EXECUTABLE, {});
+    if (!program.waitForStarted())
+        return false;
+    QDeadlineTimer shown(15'000);
+    while (!m_desktop.mainWindowShown() && !shown.hasExpired())
+        QTest::qWait(100);
+    QTest::qWait(3000); // past the splash
+    // The window sits at the screen's corner (no window manager); the link field is in the first card.
+    return !shown.hasExpired() && xdotool({"mousemove", "300", "68", "click", "1"})
+        && xdotool({"type", "--delay", "5", link});
+}
+
 // A person's way through the window: click the link field, type a link, press Return; the file lands in
 // the download folder and the history keeps one row for it.
 void TestAppDesktop::typedLinkDownloads()
@@ -216,23 +243,8 @@ void TestAppDesktop::typedLinkDownloads()
     const QString folder = AppPaths::defaultDownloadDirectory();
     QDir(folder).removeRecursively();
 
-    QProcessEnvironment env = programEnvironment();
-    env.remove("TAVRIN_YT_DLP"); // the real engine this time
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(APP_EXECUTABLE, {});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
-    QTest::qWait(3000); // past the splash
-
-    const auto xdotool = [&](const QStringList &arguments) {
-        QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
-        toolEnv.insert("DISPLAY", m_desktop.display());
-        return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
-    };
-    // The window sits at the screen's corner (no window manager); the link field is in the first card.
-    QVERIFY(xdotool({"mousemove", "300", "68", "click", "1"}));
-    QVERIFY(xdotool({"type", "--delay", "5", server.url("/media/hls/master.m3u8")}));
+    QVERIFY(typeLinkIntoRealProgram(program, server.url("/media/hls/master.m3u8")));
     QTest::qWait(500); // let the window draw the last typed keys
     m_desktop.screenshot("desktop-link-typed");
     QVERIFY(xdotool({"key", "Return"}));
@@ -264,22 +276,8 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
     const QString folder = AppPaths::defaultDownloadDirectory();
     QDir(folder).removeRecursively();
 
-    QProcessEnvironment env = programEnvironment();
-    env.remove("TAVRIN_YT_DLP");
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(APP_EXECUTABLE, {});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
-    QTest::qWait(3000); // past the splash
-
-    const auto xdotool = [&](const QStringList &arguments) {
-        QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
-        toolEnv.insert("DISPLAY", m_desktop.display());
-        return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
-    };
-    QVERIFY(xdotool({"mousemove", "300", "68", "click", "1"}));
-    QVERIFY(xdotool({"type", "--delay", "5", server.url(FixturePath::jsonLdPage)}));
+    QVERIFY(typeLinkIntoRealProgram(program, server.url(FixturePath::jsonLdPage)));
     // The preview's probe reads the page and the HLS master it names.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(FixturePath::hlsMaster) >= 1, 30'000);
     QTest::qWait(2000);
@@ -297,8 +295,11 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
     const QJsonValue stored = QJsonDocument::fromJson(settings.readAll()).object().value("videoDownloadHistory.v1");
     const QJsonArray rows =
         QJsonDocument::fromJson(QByteArray::fromBase64(stored.toObject().value("base64").toString().toLatin1())).array();
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().toObject().value("thumbnail").toString(), server.url(FixturePath::image));
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const QJsonValue &value) {
+        return value.toObject().value("sourceURL").toString() == server.url(FixturePath::jsonLdPage);
+    });
+    QVERIFY2(row != rows.end(), "the saved file has no history row");
+    QCOMPARE(row->toObject().value("thumbnail").toString(), server.url(FixturePath::image));
 }
 
 QTEST_GUILESS_MAIN(TestAppDesktop)

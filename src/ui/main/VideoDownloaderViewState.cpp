@@ -177,6 +177,14 @@ double VideoDownloaderViewState::previewMaxHeight(bool isFullScreen, double area
 }
 
 QString VideoDownloaderViewState::formatName(const QString &preset) { return formatDisplayName(preset); }
+QString VideoDownloaderViewState::sizeText(double bytes) { return byteSizeText(bytes); }
+QString VideoDownloaderViewState::lengthText(double seconds) { return durationText(seconds).value_or(QString()); }
+
+QString VideoDownloaderViewState::availability(const QVariant &available)
+{
+    const std::optional<bool> value = available.isValid() ? std::optional(available.toBool()) : std::nullopt;
+    return availabilityText(value).value_or(QString());
+}
 
 bool VideoDownloaderViewState::clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen)
 {

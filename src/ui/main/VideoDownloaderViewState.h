@@ -64,6 +64,10 @@ public:
     // download's card makes the block taller.
     Q_INVOKABLE double previewMaxHeight(bool isFullScreen, double areaHeight, double height, double queueBlockHeight = 0) const;
     Q_INVOKABLE static QString formatName(const QString &preset);
+    // The shared size, length and availability texts; empty where there is none.
+    Q_INVOKABLE static QString sizeText(double bytes);
+    Q_INVOKABLE static QString lengthText(double seconds);
+    Q_INVOKABLE static QString availability(const QVariant &available);
     Q_INVOKABLE static bool clipboardBusy(bool linkFocused, bool sheetOpen, bool formatMenuOpen);
     // The window closes the "Already Downloaded" prompt and the clipboard offer; the model publishes
     // both read-only.

@@ -4,6 +4,7 @@
 #include "TextLookup.h"
 #include "VideoDisplayTexts.h"
 #include "VideoDownloaderViewRules.h"
+#include "VideoDownloaderViewState.h"
 
 #include <QtTest>
 
@@ -223,6 +224,16 @@ private slots:
         QCOMPARE(byteSizeText(999'999'999), "1000.0 MB");
         QCOMPARE(byteSizeText(1'000'000'000), "1.0 GB");
         QCOMPARE(byteSizeText(12'340'000), "12.3 MB");
+        QCOMPARE(byteSizeText(0), "0.0 MB");
+        QCOMPARE(availabilityText(true), std::optional<QString>("Available"));
+        QCOMPARE(availabilityText(false), std::optional<QString>("Unavailable"));
+        QCOMPARE(availabilityText(std::nullopt), std::optional<QString>());
+        // The same texts as QML reads them.
+        QCOMPARE(VideoDownloaderViewState::sizeText(1.5e9), "1.5 GB");
+        QCOMPARE(VideoDownloaderViewState::lengthText(3725), "1:02:05");
+        QCOMPARE(VideoDownloaderViewState::lengthText(-1), "");
+        QCOMPARE(VideoDownloaderViewState::availability(QVariant()), "");
+        QCOMPARE(VideoDownloaderViewState::availability(false), "Unavailable");
     }
 
     void queueHeading_data()
