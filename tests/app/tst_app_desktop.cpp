@@ -1,7 +1,8 @@
 // The real program on a real X display (Xvfb, with trayer as the tray host): the main window and the
 // tray icon appear, a hidden start shows only the tray icon, a second start hands over its link or
-// brings the window back, a link typed into the window downloads with the real yt-dlp, and SIGTERM ends
-// it. Screenshots of the screen go to the build folder.
+// brings the window back, a link typed into the window downloads with the real yt-dlp, a screen
+// reader's Press on "Download" over the accessibility bus downloads too, and SIGTERM ends it.
+// Screenshots of the screen go to the build folder.
 #include "AppPaths.h"
 #include "FixtureServer.h"
 #include "TestEnvironment.h"
@@ -27,22 +28,28 @@ struct XWindow {
     QSize size;
 };
 
-// Its own Xvfb on a free display number, and trayer on it; both stopped with the object.
+// Its own Xvfb, and trayer on it; both stopped with the object. Xvfb picks a free display itself and
+// reports it once it listens (-displayfd), so test runs side by side never race for one.
 class VirtualDesktop {
 public:
     bool start(QString *error)
     {
-        for (int n = 90; n < 250 && m_display.isEmpty(); ++n)
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                m_display = QStringLiteral(":%1").arg(n);
-        m_xvfb.start("Xvfb", {m_display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         if (!m_xvfb.waitForStarted()) {
             *error = "Xvfb did not start";
             return false;
         }
         QDeadlineTimer deadline(10'000);
-        while (!QFile::exists("/tmp/.X11-unix/X" + m_display.mid(1)) && !deadline.hasExpired())
-            QTest::qWait(50);
+        QByteArray number;
+        while (!number.endsWith('\n') && !deadline.hasExpired() && m_xvfb.state() == QProcess::Running) {
+            m_xvfb.waitForReadyRead(100);
+            number += m_xvfb.readAllStandardOutput();
+        }
+        if (!number.endsWith('\n')) {
+            *error = "Xvfb did not report its display";
+            return false;
+        }
+        m_display = ":" + QString::fromLatin1(number.trimmed());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", m_display);
         m_trayer.setProcessEnvironment(env);
@@ -123,6 +130,7 @@ private slots:
     void hiddenStart();
     void typedLinkDownloads();
     void previewedLinkKeepsItsThumbnail();
+    void screenReaderPressDownloads();
 
 private:
     QProcessEnvironment programEnvironment() const;
@@ -300,6 +308,61 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
     });
     QVERIFY2(row != rows.end(), "the saved file has no history row");
     QCOMPARE(row->toObject().value("thumbnail").toString(), server.url(FixturePath::image));
+}
+
+// A screen reader's way: with the accessibility bus on a private session bus, a link handed over by a
+// second start, then "Download" found by its accessible name and pressed with its Press action (no
+// pointer, no keys); the file lands in the download folder.
+void TestAppDesktop::screenReaderPressDownloads()
+{
+    const QString python = QStringLiteral("/usr/bin/python3"); // Debian's, which has the AT-SPI client
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher")
+        || !runTool(python, {"-c", "import pyatspi"}, 20'000).succeeded())
+        QSKIP("the accessibility bus or its Python client is not installed");
+    QProcess bus; // activates the accessibility bus launcher on demand
+    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    QVERIFY(bus.waitForStarted());
+    QTRY_VERIFY(bus.canReadLine());
+    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    const auto endBus = qScopeGuard([&] {
+        bus.terminate();
+        bus.waitForFinished(5000);
+    });
+
+    FixtureServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString folder = AppPaths::defaultDownloadDirectory();
+    QDir(folder).removeRecursively();
+
+    QProcessEnvironment env = programEnvironment();
+    env.remove("TAVRIN_YT_DLP"); // the real engine
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); // no desktop settings daemon to switch it on
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(APP_EXECUTABLE, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.mainWindowShown(), 15'000);
+    QTest::qWait(3000); // past the splash
+
+    const QString link = server.url(FixturePath::mp4);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(APP_EXECUTABLE, {"tavrin://browser-video/page?url=" + QString::fromLatin1(QUrl::toPercentEncoding(link))});
+    QVERIFY(second.waitForFinished(10'000));
+    QCOMPARE(second.exitCode(), 0);
+
+    QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+    client.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    client.insert("DISPLAY", m_desktop.display());
+    const ToolRun press = runTool(python, {PRESS_ACCESSIBLE, "tavrin-video-downloader", "Download", "30"}, 60'000, client);
+    QVERIFY2(press.succeeded(), qPrintable(press.describe()));
+
+    const auto savedFiles = [&] { return QDir(folder).entryList({"*.mp4"}, QDir::Files); };
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 60'000);
+    QVERIFY(QFileInfo(folder + "/" + savedFiles().first()).size() > 0);
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
 }
 
 QTEST_GUILESS_MAIN(TestAppDesktop)
