@@ -283,6 +283,7 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
     QVERIFY2(server.start(&error), qPrintable(error));
     const QString folder = AppPaths::defaultDownloadDirectory();
     QDir(folder).removeRecursively();
+    QFile::remove(AppPaths::settingsFilePath()); // the history holds this test's row alone
 
     QProcess program;
     QVERIFY(typeLinkIntoRealProgram(program, server.url(FixturePath::jsonLdPage)));
