@@ -67,7 +67,10 @@ Column {
         maximumLineCount: 1
         horizontalAlignment: Text.AlignHCenter
         HoverHandler { id: nameHover }
-        ToolTip.visible: nameHover.hovered
-        ToolTip.text: tile.photo.fileName
+        // A file name is outside text: a plain-text tooltip.
+        VideoToolTip {
+            visible: nameHover.hovered
+            text: tile.photo.fileName
+        }
     }
 }

@@ -39,8 +39,10 @@ Item {
             large: true
             tint: "#25a244"
             onClicked: ticketModel.openSupportChat()
-            ToolTip.visible: hovered
-            ToolTip.text: ticketModel.chatURL
+            VideoToolTip {
+                visible: parent.hovered
+                text: ticketModel.chatURL
+            }
         }
 
         // "Support & Bug Report": the whole form, history included, waits while a ticket is sent.
