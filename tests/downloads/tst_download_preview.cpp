@@ -98,6 +98,7 @@ private slots:
     void directFileCheck();
     void formatCheckOutcomes();
     void newPreviewIgnoresARunningCheck();
+    void hugeProbeIsShownButNotCached();
     void cacheLimits();
     void noProbeOutlivesItsModel();
 };
@@ -341,9 +342,6 @@ void DownloadPreviewTest::failuresAndTheirAlert_data()
         << true << "The server returned HTTP 404.";
     QTest::newRow("no titles") << printing("{\"entries\": [{\"id\": \"1\"}, null]}") << true
                                << "Check that the link is public and available, then try again.";
-    QTest::newRow("13 MiB of nothing useful")
-        << printing("{\"formats\": [], \"pad\": \"" + QByteArray(13 * 1024 * 1024, 'x') + "\"}") << false
-        << "Check that the link is public and available, then try again.";
 }
 
 void DownloadPreviewTest::failuresAndTheirAlert()
@@ -506,6 +504,16 @@ void DownloadPreviewTest::newPreviewIgnoresARunningCheck()
     QTest::qWait(1500);
     QCOMPARE(f.model->formatProbeMessage(), QString());
     QVERIFY(!f.model->formatInfoCache().contains("https://video.example/playlist?list=A#playlist-item-1"));
+}
+
+void DownloadPreviewTest::hugeProbeIsShownButNotCached()
+{
+    PreviewFixture f;
+    FakeEngineSetup engine(printing("{\"title\": \"Huge\", \"pad\": \"" + QByteArray(13 * 1024 * 1024, 'x') + "\"}"));
+    f.model->setUrl(Link);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.model->previewLoading(), 20000);
+    QCOMPARE(f.model->previewItems().first().title, QStringLiteral("Huge"));
+    QVERIFY(f.model->formatInfoCache().isEmpty());
 }
 
 void DownloadPreviewTest::cacheLimits()

@@ -3,6 +3,7 @@
 // lengths, a direct mp4, a missing page and a YouTube link while the engine is gone.
 #include "FixtureServer.h"
 #include "MediaGenerator.h"
+#include "ProcessTable.h"
 #include "QueueTestSupport.h"
 #include "TestCertificates.h"
 
@@ -20,6 +21,7 @@ private slots:
     void jsonLdPageFillsEveryField();
     void sizedFeedQuickEstimateAndOneVerifiedEntry();
     void directFileSizeLengthAndFrame();
+    void linkChangedWhileTheFrameIsTaken();
     void missingPage();
     void oEmbedStandsInForTheEngine();
 
@@ -118,6 +120,22 @@ void DownloadPreviewRealTest::directFileSizeLengthAndFrame()
     // 320×180 scaled into 240×135.
     QCOMPARE(item.localThumbnail->size(), QSize(240, 135));
     QVERIFY(item.localThumbnailSource().startsWith("image://tavrin-frame/"));
+}
+
+// The frame and length of a file that arrives slowly are dropped when the link changes meanwhile, and
+// ffprobe or ffmpeg is stopped.
+void DownloadPreviewRealTest::linkChangedWhileTheFrameIsTaken()
+{
+    const QString slow = m_server.url("/slow/media/clip.mp4?chunk=256&interval_ms=100");
+    m_model->setUrl(slow);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->previewLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount("/slow/media/clip.mp4") >= 2, 15000); // HEAD, then ffprobe
+    m_model->setUrl(m_server.url(FixturePath::mp4B));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->previewLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->previewItems().first().localThumbnail.has_value(), 30000);
+    QCOMPARE(m_model->previewItems().first().title, QStringLiteral("clip-b.mp4"));
+    QCOMPARE(m_model->previewItems().first().localThumbnail->size(), QSize(240, 135));
+    QTRY_VERIFY(processesMentioning("/slow/media/clip.mp4").isEmpty());
 }
 
 void DownloadPreviewRealTest::missingPage()

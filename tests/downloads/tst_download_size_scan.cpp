@@ -94,6 +94,7 @@ private slots:
     void supersededScanChangesNothing();
     void scanWaitsForThePreview();
     void filterKeys();
+    void scanProbesEndWithTheModel();
 };
 
 void DownloadSizeScanTest::invalidLink()
@@ -300,6 +301,18 @@ void DownloadSizeScanTest::filterKeys()
 {
     QCOMPARE(filterKeysInRange({{0, 3}, {480, 1}, {720, 2}, {1080, 4}}, 1080), (QMap<int, int>{{480, 1}, {720, 2}}));
     QCOMPARE(filterKeysInRange({{4320, 1}}, std::numeric_limits<qint64>::max()), (QMap<int, int>{{4320, 1}}));
+}
+
+// A superseded scan runs on, but not past its model: every probe it started is stopped with it.
+void DownloadSizeScanTest::scanProbesEndWithTheModel()
+{
+    ScanFixture f;
+    FakeEngineSetup engine(playlistScenario(listing(4), entryProbe(1), 30));
+    f.showPlaylist(entryProbe(1));
+    f.model->scanSize();
+    QTRY_COMPARE(processesMentioning(List).size(), 3);
+    f.model.reset();
+    QTRY_VERIFY(processesMentioning(List).isEmpty());
 }
 
 QTEST_MAIN(DownloadSizeScanTest)
