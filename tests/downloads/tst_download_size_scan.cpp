@@ -94,6 +94,7 @@ private slots:
     void supersededScanChangesNothing();
     void scanWaitsForThePreview();
     void filterKeys();
+    void selectedItemsSizeTexts();
     void scanProbesEndWithTheModel();
 };
 
@@ -301,6 +302,21 @@ void DownloadSizeScanTest::filterKeys()
 {
     QCOMPARE(filterKeysInRange({{0, 3}, {480, 1}, {720, 2}, {1080, 4}}, 1080), (QMap<int, int>{{480, 1}, {720, 2}}));
     QCOMPARE(filterKeysInRange({{4320, 1}}, std::numeric_limits<qint64>::max()), (QMap<int, int>{{4320, 1}}));
+}
+
+// An exact size from a probe, a bit-rate guess from a length, and an entry with neither.
+void DownloadSizeScanTest::selectedItemsSizeTexts()
+{
+    ScanFixture f;
+    FakeEngineSetup engine(playlistScenario(listing(3, {{2, 100}}), entryProbe(1)));
+    f.showPlaylist(entryProbe(7000000));
+    QCOMPARE(f.model->selectedItemsSizeText("720p MP4", QSet<int>{1, 2, 3}), QStringLiteral("≈ 42.0 MB known · 1 unknown"));
+    QCOMPARE(f.model->selectedItemsSizeText("720p MP4", QSet<int>{1}), QStringLiteral("7.0 MB total"));
+    QCOMPARE(f.model->selectedItemsSizeText("720p MP4", QSet<int>{1, 2}), QStringLiteral("≈ 42.0 MB total"));
+    QCOMPARE(f.model->selectedItemsSizeText("720p MP4", QSet<int>{3}), QStringLiteral("Total size unavailable"));
+    QCOMPARE(f.model->selectedItemsSizeText("720p MP4", QSet<int>{9}), QStringLiteral("No tracks selected"));
+    QCOMPARE(f.model->estimatedSizeText(2, "720p MP4"), QStringLiteral("≈ 35.0 MB"));
+    QCOMPARE(f.model->estimatedSizeText(3, "720p MP4"), QStringLiteral("Size unavailable"));
 }
 
 // A superseded scan runs on, but not past its model: every probe it started is stopped with it.
