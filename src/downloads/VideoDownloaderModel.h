@@ -12,6 +12,8 @@
 #include "VideoSizeScan.h"
 #include "VideoSleepAssertion.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +32,7 @@ class SettingsStore;
 class VideoCloudAccount;
 class VideoPasteboard;
 class VideoProbeGroup;
+class VideoWebsiteDataStore;
 struct ChildExit;
 struct VideoCloudItem;
 
@@ -251,6 +254,8 @@ public:
     void completeJobRun(const QString &result, const VideoDownloadJob &job, const VideoSessionAccess &access);
     void tickJobElapsed(const VideoDownloadJob &job);
     void handleOutputLine(const QString &line);
+    // A committed file: reported to the parent from a worker, else recorded here.
+    void recordCommittedFile(const QString &path, const VideoDownloadJob &job);
 
     // Engine warm-up: runs the engine once in the background; later calls do nothing once one started.
     Q_INVOKABLE void startEngineWarmUp();
@@ -276,6 +281,25 @@ public:
     Q_INVOKABLE void pasteLinkFromClipboard();
     // The clipboard that the Paste command and the view's checks read; the desktop's by default.
     void setGeneralPasteboard(const VideoPasteboard *pasteboard);
+
+    // Site sessions. A capture or a clear waits on the in-app browser's store; the store must call back.
+    // Drops everything fetched with the previous cookies: probe results, estimates, queued jobs' info.
+    void resetForSessionChange();
+    // Keeps the store's sign-ins of known sites in the session jar; with `retry`, the download waiting for
+    // a sign-in of its site is queued again once the jar holds one.
+    void saveBrowserSession(bool retry, const std::shared_ptr<VideoWebsiteDataStore> &store);
+    Q_INVOKABLE void retryAfterSignIn();
+    // Turns site sessions off and forgets every saved login: the jar, leftover transfer copies of it and
+    // all of the store's data.
+    void clearSavedLogins(const std::shared_ptr<VideoWebsiteDataStore> &store);
+    int loginGeneration() const { return m_loginGeneration; }
+
+    // Remote control: reports this model's state to the account service and carries out the commands
+    // its reply holds. At most one exchange at a time; without a signed-in user nothing is sent.
+    Q_INVOKABLE void syncRemoteControl();
+    QJsonObject remoteControlStatus() const;
+    void applyRemoteCommands(const QJsonValue &commands);
+    bool checkingWebsiteCommands() const { return m_checkingWebsiteCommands; }
 
     // History and saved files.
     void recordSavedFile(const QString &path, const VideoDownloadJob &job);
@@ -535,6 +559,8 @@ private:
                                 const std::shared_ptr<VideoDownloadCancellation> &cancellation);
     // A worker leaves its parent: it goes once no run of its own is in flight.
     void releaseWhenIdle();
+    // The cloud account's copy of a recorded file, for a job queued while signed in.
+    void handOffToCloud(const DownloadHistoryItem &row, const VideoDownloadJob &job);
     // History storage.
     void setHistory(const QList<DownloadHistoryItem> &rows);
     bool ownsStoredHistory() const { return !m_isProbe && !m_isWorker; }
@@ -584,6 +610,9 @@ private:
     QList<VideoDownloadJob> m_playlistPending;
     VideoRateMeter m_playlistRate;
     std::optional<VideoDownloadJob> m_playlistJob;
+    // The last file a run of a single link committed, with the job as it was then; recorded by the run's
+    // end, or when a further file follows.
+    std::optional<std::pair<QString, VideoDownloadJob>> m_pendingCommit;
     QSet<QString> m_recordedPlaylistFiles;
     std::optional<int> m_maximumVideoHeight;
     bool m_needsYouTubeLogin = false;

@@ -113,6 +113,7 @@ void VideoDownloaderModel::recordSavedFile(const QString &path, const VideoDownl
     setHistory(rows);
     if (!m_isWorker)
         persistHistory(true);
+    handOffToCloud(row, job);
 }
 
 void VideoDownloaderModel::removeHistoryItem(const QUuid &id)

@@ -109,6 +109,10 @@ void VideoDownloaderModel::completeJobRun(const QString &result, const VideoDown
 {
     m_timer.reset();
     const bool saved = DownloadResult::isSaved(result);
+    // A failed run of a page with several videos may have committed some: those stay recorded.
+    if (const auto pending = std::exchange(m_pendingCommit, std::nullopt);
+        pending && (!saved || pending->first != DownloadResult::savedPath(result)))
+        recordCommittedFile(pending->first, pending->second);
     if (saved) {
         const QString path = DownloadResult::savedPath(result);
         VideoOverallProgress progress = m_overallProgress;

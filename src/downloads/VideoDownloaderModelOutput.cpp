@@ -23,6 +23,18 @@ void VideoDownloaderModel::handleOutputLine(const QString &line)
         return;
     }
 
+    // A page may hold several videos though its link is not a playlist. The run's result names only its
+    // last file, which the run's end records as for a single video; each earlier one is recorded when the
+    // next is committed, under the job as the metadata lines left it then (that file's title and thumbnail).
+    if (m_activeJob && !m_activeJob->playlistItems && !m_activeJob->includesPlaylist
+        && line.startsWith(TransferMarkerLine::Committed)) {
+        const QString file = line.mid(TransferMarkerLine::Committed.size());
+        if (m_pendingCommit && m_pendingCommit->first != file)
+            recordCommittedFile(m_pendingCommit->first, m_pendingCommit->second);
+        m_pendingCommit = std::pair(file, *m_activeJob);
+        return;
+    }
+
     if (m_activeJob && (m_activeJob->playlistItems || m_activeJob->includesPlaylist)) {
         VideoPlaylistProgress playlist = m_playlistProgress;
         const std::optional<VideoPlaylistTrack> committed = playlist.ingest(line);
@@ -67,4 +79,12 @@ void VideoDownloaderModel::handleOutputLine(const QString &line)
     setTransferLabel(ingested == VideoOverallProgress::Ingested::postProcessing
                          ? QStringLiteral("Merging / preparing the saved file…")
                          : QStringLiteral("Downloading media…"));
+}
+
+void VideoDownloaderModel::recordCommittedFile(const QString &path, const VideoDownloadJob &job)
+{
+    if (itemSaved)
+        itemSaved(path, job);
+    else
+        recordSavedFile(path, job);
 }

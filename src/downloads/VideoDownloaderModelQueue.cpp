@@ -50,6 +50,7 @@ void VideoDownloaderModel::startNextDownload()
     setPlaylistProgress(playlist);
     setPlaylistFilter(VideoPlaylistFilter::all);
     m_recordedPlaylistFiles.clear();
+    m_pendingCommit.reset();
     setRunning(true);
     setIsCancelling(false);
     // A pause left over from a run that ended while paused must not show on this one, which runs.

@@ -222,14 +222,3 @@ void VideoDownloaderModel::setLoginBrowserValue(const QString &raw)
         setLoginBrowser(*browser);
 }
 
-// Persisting the choice; dropping what was fetched with the previous cookies comes with the session
-// operations.
-void VideoDownloaderModel::accountModeDidChange(VideoAccountMode)
-{
-    m_defaults->setValue(AccountModeKey, rawValue(m_accountMode));
-}
-
-void VideoDownloaderModel::loginBrowserDidChange(VideoLoginBrowser)
-{
-    m_defaults->setValue(LoginBrowserKey, rawValue(m_loginBrowser));
-}

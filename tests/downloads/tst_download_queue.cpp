@@ -55,6 +55,7 @@ private slots:
     void init();
     void cleanup();
     void singleRunSavesOneHistoryRow();
+    void everyFileOfAPageGetsItsRow();
     void failedRunRaisesItsText();
     void wholePlaylistRun();
     void runEndOutcomes_data();
@@ -146,6 +147,30 @@ void DownloadQueueTest::singleRunSavesOneHistoryRow()
     const int elapsed = m_model->elapsed();
     QTest::qWait(1200);
     QCOMPARE(m_model->elapsed(), elapsed);
+}
+
+// A link that is no playlist may still save several files (a page with several videos): each gets its
+// row, under the title its metadata line gave.
+void DownloadQueueTest::everyFileOfAPageGetsItsRow()
+{
+    FakeEngineSetup fake({{"steps", QJsonArray{lines({R"(ZELTRA_METADATA:{"title": "First Clip"})"}),
+                                               QJsonObject{{"write", "one.mp4"}, {"size", 1000}},
+                                               lines({"ZELTRA_FILE:{dir}/one.mp4",
+                                                      R"(ZELTRA_METADATA:{"title": "Second Clip"})"}),
+                                               QJsonObject{{"write", "two.mp4"}, {"size", 3000}},
+                                               lines({"ZELTRA_FILE:{dir}/two.mp4"})}}});
+    QCOMPARE(m_model->enqueueLinks("https://a.example/page", Video, false), std::nullopt);
+    waitUntilIdle();
+    QVERIFY2(m_model->issues().isEmpty(), qPrintable(issueTexts(*m_model).join('\n')));
+    const QList<DownloadHistoryItem> rows = m_model->history();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].path, folder() + "/two.mp4");
+    QCOMPARE(rows[0].name, QString("Second Clip"));
+    QCOMPARE(rows[0].fileBytes, std::optional<qint64>(3000));
+    QCOMPARE(rows[1].path, folder() + "/one.mp4");
+    QCOMPARE(rows[1].name, QString("First Clip"));
+    QCOMPARE(rows[1].fileBytes, std::optional<qint64>(1000));
+    QCOMPARE(m_model->savedFile().toLocalFile(), folder() + "/two.mp4");
 }
 
 void DownloadQueueTest::failedRunRaisesItsText()

@@ -228,6 +228,16 @@ Item {
         onClosed: view.downloader.dismissIssue()
     }
 
+    // Remote control: while this window is open the model reports to the account service every 15 s;
+    // whether a report goes out (signed in, none in flight) is the model's decision.
+    Timer {
+        objectName: "remoteControlTimer"
+        interval: 15000
+        repeat: true
+        running: view.downloader !== null
+        onTriggered: view.downloader.syncRemoteControl()
+    }
+
     // The sheet host: one sheet at a time; the sheets' contents come with their own views.
     Popup {
         id: sheetHost

@@ -1,0 +1,136 @@
+// Site sessions: reacting to a change of the session choice, capturing the in-app browser's sign-ins
+// into the session jar, retrying the download that waited for one, and forgetting every saved login.
+#include "VideoDownloaderModel.h"
+
+#include "SessionCookieFiles.h"
+#include "SettingsStore.h"
+#include "VideoWebsiteDataStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+const QString saveFailedTitle = QStringLiteral("Couldn’t Save Browser Session");
+const QString clearFailedTitle = QStringLiteral("Couldn’t Remove Saved Logins");
+const QString dataFolderMessage = QStringLiteral("Check access to the app’s data folder.");
+
+// True when the file is gone afterwards.
+bool removeIfPresent(const QString &path)
+{
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+} // namespace
+
+void VideoDownloaderModel::accountModeDidChange(VideoAccountMode old)
+{
+    m_defaults->setValue(AccountModeKey, rawValue(m_accountMode));
+    if (m_accountMode == old)
+        return;
+    resetForSessionChange();
+    setSessionSaved(m_accountMode == VideoAccountMode::builtIn && cookieJarHasLogin(m_sessionJar, std::nullopt));
+}
+
+void VideoDownloaderModel::loginBrowserDidChange(VideoLoginBrowser old)
+{
+    m_defaults->setValue(LoginBrowserKey, rawValue(m_loginBrowser));
+    if (m_loginBrowser != old)
+        resetForSessionChange();
+}
+
+void VideoDownloaderModel::resetForSessionChange()
+{
+    m_formatInfoCache.clear();
+    // Also ends a running size scan's busy state, so that Scan Size can be used again.
+    resetFormatEstimate();
+    QList<VideoDownloadJob> jobs = queue();
+    bool changed = false;
+    for (VideoDownloadJob &job : jobs) {
+        changed = changed || job.infoJSON.has_value();
+        job.infoJSON.reset();
+    }
+    if (changed)
+        setQueue(jobs);
+    loadPreview(false, true);
+}
+
+void VideoDownloaderModel::saveBrowserSession(bool retry, const std::shared_ptr<VideoWebsiteDataStore> &store)
+{
+    if (!store || m_accountMode != VideoAccountMode::builtIn || m_clearingLogins)
+        return;
+    const int generation = m_loginGeneration;
+    const QPointer<VideoDownloaderModel> self(this);
+    store->allCookies([self, generation, retry](const QList<QNetworkCookie> &cookies) {
+        if (!self || self->m_accountMode != VideoAccountMode::builtIn || self->m_clearingLogins
+            || self->m_loginGeneration != generation)
+            return;
+        // Cookies of sites outside the known services are never written.
+        QList<QNetworkCookie> kept;
+        for (const QNetworkCookie &cookie : cookies)
+            if (cookieServiceDomain(cookie.domain()))
+                kept.append(cookie);
+        const QString text = writeNetscapeCookieFile(kept, QDateTime::currentDateTimeUtc());
+        const qsizetype headerEnd = text.indexOf(u'\n');
+        if (headerEnd < 0 || headerEnd == text.size() - 1) {
+            if (!removeIfPresent(self->m_sessionJar)) {
+                self->presentIssue(saveFailedTitle, dataFolderMessage);
+                return;
+            }
+            self->setSessionSaved(false);
+        } else {
+            if (!writePrivateFile(text, self->m_sessionJar)) {
+                self->presentIssue(saveFailedTitle, dataFolderMessage);
+                return;
+            }
+            self->setSessionSaved(cookieJarHasLogin(self->m_sessionJar, std::nullopt));
+        }
+        if (retry && self->m_accountRetry) {
+            const auto family = cookieServiceDomain(QUrl(self->m_accountRetry->source).host());
+            if (family && cookieJarHasLogin(self->m_sessionJar, family))
+                self->retryAfterSignIn();
+        }
+    });
+}
+
+void VideoDownloaderModel::retryAfterSignIn()
+{
+    if (!m_accountRetry)
+        return;
+    VideoDownloadJob job = *m_accountRetry;
+    setAccountRetry(std::nullopt);
+    job.infoJSON.reset();
+    setQueue(queue() + QList{job});
+    startNextDownload();
+}
+
+void VideoDownloaderModel::clearSavedLogins(const std::shared_ptr<VideoWebsiteDataStore> &store)
+{
+    if (m_clearingLogins)
+        return;
+    setClearingLogins(true);
+    ++m_loginGeneration;
+    setAccountMode(VideoAccountMode::off);
+    setAccountRetry(std::nullopt);
+
+    // An interrupted run can leave its per-transfer copy of the jar behind; it holds the same cookies.
+    bool removed = removeIfPresent(m_sessionJar);
+    const QDir folder = QFileInfo(m_sessionJar).absoluteDir();
+    for (const QString &name : folder.entryList({QStringLiteral("transfer-*.txt")}, QDir::Files | QDir::Hidden))
+        removed = QFile::remove(folder.filePath(name)) && removed;
+    if (!removed)
+        presentIssue(clearFailedTitle, dataFolderMessage);
+
+    if (!store) {
+        setClearingLogins(false);
+        return;
+    }
+    const QPointer<VideoDownloaderModel> self(this);
+    store->removeAllData([self] {
+        if (self)
+            self->setClearingLogins(false);
+    });
+}
