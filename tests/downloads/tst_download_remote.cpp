@@ -300,7 +300,11 @@ private slots:
         recorded.sort();
         QCOMPARE(recorded, saved);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_account.service.history(m_account.ana.id).size(), 3, 30000);
+        // Items filed while a sync runs wait for the account's next trigger; the test triggers it.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_cloud->scheduleSync();
+            return m_account.service.history(m_account.ana.id).size() == 3;
+        }, 30000));
         const QJsonObject item = m_account.service.history(m_account.ana.id).first();
         QStringList keys = item.keys();
         keys.removeAll("h");

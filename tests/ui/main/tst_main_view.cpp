@@ -109,6 +109,20 @@ private slots:
         QVERIFY(!visible("clipboardBanner"));
     }
 
+    // The account's remote control is paced by the window: a repeating 15-second report while it is shown.
+    void remoteControlTimer()
+    {
+        QVERIFY(show(ModelState::idle));
+        QObject *timer = harness->find<QObject>("remoteControlTimer");
+        QVERIFY(timer);
+        QCOMPARE(timer->property("interval").toInt(), 15000);
+        QVERIFY(timer->property("repeat").toBool());
+        QVERIFY(timer->property("running").toBool());
+        // A tick while signed out sends nothing and changes nothing.
+        QVERIFY(QMetaObject::invokeMethod(timer, "triggered"));
+        QVERIFY(!model->checkingWebsiteCommands());
+    }
+
     // Return is not subject to the Download button's rule: the model refuses and says why.
     void returnInLinkFieldSubmits()
     {
