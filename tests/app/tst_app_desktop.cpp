@@ -137,7 +137,12 @@ private:
     bool endWithSigterm(QProcess &program);
     bool xdotool(const QStringList &arguments) const;
     // Starts the program with the real yt-dlp, waits past its splash, clicks the link field and types.
-    bool typeLinkIntoRealProgram(QProcess &program, const QString &link) const;
+    // With a session bus address the program also speaks on its accessibility bus.
+    bool typeLinkIntoRealProgram(QProcess &program, const QString &link, const QString &busAddress = {}) const;
+    static bool hasAccessibilityBus();
+    // A private session bus, which starts the accessibility bus launcher on demand; its address.
+    static QString startSessionBus(QProcess &bus);
+    static inline const QString Python = QStringLiteral("/usr/bin/python3"); // Debian's, with the AT-SPI client
 
     TestEnvironment m_home;
     VirtualDesktop m_desktop;
@@ -222,10 +227,31 @@ bool TestAppDesktop::xdotool(const QStringList &arguments) const
     return runTool("xdotool", arguments, 20'000, toolEnv).succeeded();
 }
 
-bool TestAppDesktop::typeLinkIntoRealProgram(QProcess &program, const QString &link) const
+bool TestAppDesktop::hasAccessibilityBus()
+{
+    return !QStandardPaths::findExecutable("dbus-daemon").isEmpty() && QFile::exists("/usr/libexec/at-spi-bus-launcher")
+        && runTool(Python, {"-c", "import pyatspi"}, 20'000).succeeded();
+}
+
+QString TestAppDesktop::startSessionBus(QProcess &bus)
+{
+    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!bus.waitForStarted())
+        return {};
+    QDeadlineTimer deadline(10'000);
+    while (!bus.canReadLine() && !deadline.hasExpired())
+        bus.waitForReadyRead(100);
+    return QString::fromUtf8(bus.readLine().trimmed());
+}
+
+bool TestAppDesktop::typeLinkIntoRealProgram(QProcess &program, const QString &link, const QString &busAddress) const
 {
     QProcessEnvironment env = programEnvironment();
     env.remove("TAVRIN_YT_DLP"); // the real engine this time
+    if (!busAddress.isEmpty()) {
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); // no desktop settings daemon to switch it on
+    }
     program.setProcessEnvironment(env);
     program.start(APP_EXECUTABLE, {});
     if (!program.waitForStarted())
@@ -285,11 +311,27 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
     QDir(folder).removeRecursively();
     QFile::remove(AppPaths::settingsFilePath()); // the history holds this test's row alone
 
+    // With the accessibility bus at hand the note is read from it, as a screen reader would.
+    QProcess bus;
+    const QString address = hasAccessibilityBus() ? startSessionBus(bus) : QString();
+    const auto endBus = qScopeGuard([&] {
+        bus.terminate();
+        bus.waitForFinished(5000);
+    });
     QProcess program;
-    QVERIFY(typeLinkIntoRealProgram(program, server.url(FixturePath::jsonLdPage)));
+    QVERIFY(typeLinkIntoRealProgram(program, server.url(FixturePath::jsonLdPage), address));
     // The preview's probe reads the page and the HLS master it names.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(FixturePath::hlsMaster) >= 1, 30'000);
-    QTest::qWait(2000);
+    if (!address.isEmpty()) {
+        QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+        client.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        client.insert("DISPLAY", m_desktop.display());
+        const ToolRun read = runTool(Python, {PRESS_ACCESSIBLE, "tavrin-video-downloader", "Max available: 1080p", "30",
+                                              "--read"}, 60'000, client);
+        QVERIFY2(read.succeeded(), qPrintable(read.describe()));
+    } else {
+        QTest::qWait(2000);
+    }
     m_desktop.screenshot("desktop-jsonld-preview");
     QVERIFY(xdotool({"key", "Return"}));
 
@@ -316,15 +358,11 @@ void TestAppDesktop::previewedLinkKeepsItsThumbnail()
 // pointer, no keys); the file lands in the download folder.
 void TestAppDesktop::screenReaderPressDownloads()
 {
-    const QString python = QStringLiteral("/usr/bin/python3"); // Debian's, which has the AT-SPI client
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher")
-        || !runTool(python, {"-c", "import pyatspi"}, 20'000).succeeded())
+    if (!hasAccessibilityBus())
         QSKIP("the accessibility bus or its Python client is not installed");
-    QProcess bus; // activates the accessibility bus launcher on demand
-    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    QVERIFY(bus.waitForStarted());
-    QTRY_VERIFY(bus.canReadLine());
-    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    QProcess bus;
+    const QString address = startSessionBus(bus);
+    QVERIFY(!address.isEmpty());
     const auto endBus = qScopeGuard([&] {
         bus.terminate();
         bus.waitForFinished(5000);
@@ -357,7 +395,7 @@ void TestAppDesktop::screenReaderPressDownloads()
     QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
     client.insert("DBUS_SESSION_BUS_ADDRESS", address);
     client.insert("DISPLAY", m_desktop.display());
-    const ToolRun press = runTool(python, {PRESS_ACCESSIBLE, "tavrin-video-downloader", "Download", "30"}, 60'000, client);
+    const ToolRun press = runTool(Python, {PRESS_ACCESSIBLE, "tavrin-video-downloader", "Download", "30"}, 60'000, client);
     QVERIFY2(press.succeeded(), qPrintable(press.describe()));
 
     const auto savedFiles = [&] { return QDir(folder).entryList({"*.mp4"}, QDir::Files); };
