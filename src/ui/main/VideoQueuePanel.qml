@@ -162,8 +162,9 @@ Column {
 
                 Column {
                     id: waitingColumn
-                    // Clear of the scroll bar, so it never covers a row's button.
+                    // Clear of the scroll bar (on the left when mirrored), so it never covers a row's button.
                     width: waiting.width - (waiting.scrolls ? 14 : 0)
+                    x: LayoutMirroring.enabled ? waiting.width - width : 0
                     spacing: 9
 
                     Rectangle {

@@ -516,6 +516,10 @@ private slots:
         QQuickItem *title = harness->find("activeJobTitle");
         // Mirrored: the buttons sit on the left, the title on the right.
         QVERIFY(pause->mapToScene({0, 0}).x() < title->mapToScene({0, 0}).x());
+        // The waiting jobs' scroll bar, on the left too, leaves their remove buttons free.
+        QVERIFY(harness->find("upNextScroll")->property("scrolls").toBool());
+        QVERIFY(harness->click("removeQueuedJob0"));
+        QCOMPARE(model->queue().size(), 2);
     }
 
     void dialogScreenshots()
