@@ -285,9 +285,9 @@ public:
     // Site sessions. A capture or a clear waits on the in-app browser's store; the store must call back.
     // Drops everything fetched with the previous cookies: probe results, estimates, queued jobs' info.
     void resetForSessionChange();
-    // Keeps the store's sign-ins of known sites in the session jar; with `retry`, the download waiting for
-    // a sign-in of its site is queued again once the jar holds one.
-    void saveBrowserSession(bool retry, const std::shared_ptr<VideoWebsiteDataStore> &store);
+    // Keeps the store's sign-ins of known sites in the session jar; with `retryPending`, the download
+    // waiting for a sign-in of its site is queued again once the jar holds one.
+    void saveBrowserSession(bool retryPending, const std::shared_ptr<VideoWebsiteDataStore> &store);
     Q_INVOKABLE void retryAfterSignIn();
     // Turns site sessions off and forgets every saved login: the jar, leftover transfer copies of it and
     // all of the store's data.

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "tavrin.downloads.session")
 
 const QString saveFailedTitle = QStringLiteral("Couldn’t Save Browser Session");
 const QString clearFailedTitle = QStringLiteral("Couldn’t Remove Saved Logins");
@@ -58,19 +61,24 @@ void VideoDownloaderModel::resetForSessionChange()
     loadPreview(false, true);
 }
 
-void VideoDownloaderModel::saveBrowserSession(bool retry, const std::shared_ptr<VideoWebsiteDataStore> &store)
+void VideoDownloaderModel::saveBrowserSession(bool retryPending, const std::shared_ptr<VideoWebsiteDataStore> &store)
 {
     if (!store || m_accountMode != VideoAccountMode::builtIn || m_clearingLogins)
         return;
     const int generation = m_loginGeneration;
     const QPointer<VideoDownloaderModel> self(this);
-    store->allCookies([self, generation, retry](const QList<QNetworkCookie> &cookies) {
+    store->allCookies([self, generation, retryPending](const std::optional<QList<QNetworkCookie>> &cookies) {
         if (!self || self->m_accountMode != VideoAccountMode::builtIn || self->m_clearingLogins
             || self->m_loginGeneration != generation)
             return;
+        // An unreadable store says nothing about the sign-ins: the saved session stays as it is.
+        if (!cookies) {
+            qCWarning(lcSession) << "The browser's cookies could not be read; the saved session is unchanged.";
+            return;
+        }
         // Cookies of sites outside the known services are never written.
         QList<QNetworkCookie> kept;
-        for (const QNetworkCookie &cookie : cookies)
+        for (const QNetworkCookie &cookie : *cookies)
             if (cookieServiceDomain(cookie.domain()))
                 kept.append(cookie);
         const QString text = writeNetscapeCookieFile(kept, QDateTime::currentDateTimeUtc());
@@ -88,7 +96,7 @@ void VideoDownloaderModel::saveBrowserSession(bool retry, const std::shared_ptr<
             }
             self->setSessionSaved(cookieJarHasLogin(self->m_sessionJar, std::nullopt));
         }
-        if (retry && self->m_accountRetry) {
+        if (retryPending && self->m_accountRetry) {
             const auto family = cookieServiceDomain(QUrl(self->m_accountRetry->source).host());
             if (family && cookieJarHasLogin(self->m_sessionJar, family))
                 self->retryAfterSignIn();

@@ -12,14 +12,14 @@ namespace {
 // Answers on the next turn of the event loop, or when the test releases a held answer.
 class FakeCookieSource final : public VideoWebsiteDataStore {
 public:
-    void allCookies(std::function<void(const QList<QNetworkCookie> &)> done) override
+    void allCookies(std::function<void(const std::optional<QList<QNetworkCookie>> &)> done) override
     {
         ++cookieRequests;
         if (holdCookies) {
             heldCookies = std::move(done);
             return;
         }
-        const QList<QNetworkCookie> answer = failing ? QList<QNetworkCookie>() : cookies;
+        const auto answer = failing ? std::nullopt : std::optional(cookies);
         QTimer::singleShot(0, [done = std::move(done), answer] { done(answer); });
     }
     void removeAllData(std::function<void()> done) override
@@ -38,7 +38,7 @@ public:
     bool holdRemoval = false;
     int cookieRequests = 0;
     int removals = 0;
-    std::function<void(const QList<QNetworkCookie> &)> heldCookies;
+    std::function<void(const std::optional<QList<QNetworkCookie>> &)> heldCookies;
     std::function<void()> heldRemoval;
 };
 
@@ -171,6 +171,21 @@ private slots:
         model->saveBrowserSession(false, m_store);
         QTRY_VERIFY(!model->sessionSaved());
         QVERIFY(!QFile::exists(m_fixture->jar));
+        QVERIFY(model->issues().isEmpty());
+    }
+
+    void anUnreadableStoreKeepsTheSavedSession()
+    {
+        const QByteArray saved = "# Netscape HTTP Cookie File\n" + jarLine(".youtube.com", "SAPISID", "abc");
+        m_fixture->writeJar(saved);
+        auto model = m_fixture->model();
+        model->setAccountMode(VideoAccountMode::builtIn);
+        m_store->failing = true;
+        model->saveBrowserSession(false, m_store);
+        QTRY_COMPARE(m_store->cookieRequests, 1);
+        QTest::qWait(20);
+        QCOMPARE(readAll(m_fixture->jar), saved);
+        QVERIFY(model->sessionSaved());
         QVERIFY(model->issues().isEmpty());
     }
 
