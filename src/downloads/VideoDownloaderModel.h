@@ -148,6 +148,9 @@ public:
 
     // A probe copy sharing this model's settings store, engine path, session jar and cloud account.
     Q_INVOKABLE VideoDownloaderModel *makeWorker(QObject *parent = nullptr) const;
+    // The in-app browser's format probe: the downloader's probe copy, or without a downloader a probe
+    // model of the standard settings with the browser session jar and an account that is never started.
+    static VideoDownloaderModel *makeBrowserFormatProbe(const VideoDownloaderModel *downloader, QObject *parent = nullptr);
 
     // 1, 2, 3, 4 or 6: the largest not above n; 1 below that.
     static int snapConcurrency(qint64 n);

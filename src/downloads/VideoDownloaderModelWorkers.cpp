@@ -1,6 +1,7 @@
 // The kinds of model copies, and the queue workers that run further jobs beside this model's own.
 #include "VideoDownloaderModel.h"
 
+#include "SessionCookieFiles.h"
 #include "VideoCloudAccount.h"
 
 #include <algorithm>
@@ -8,6 +9,14 @@
 VideoDownloaderModel *VideoDownloaderModel::makeWorker(QObject *parent) const
 {
     return new VideoDownloaderModel(m_defaults, m_configuredEnginePath, m_sessionJar, m_cloud, true, parent);
+}
+
+VideoDownloaderModel *VideoDownloaderModel::makeBrowserFormatProbe(const VideoDownloaderModel *downloader,
+                                                                   QObject *parent)
+{
+    if (downloader)
+        return downloader->makeWorker(parent);
+    return new VideoDownloaderModel(nullptr, std::nullopt, sessionCookieJarURL(), nullptr, true, parent);
 }
 
 // A model given no account (the main model, queue and track workers) has one of its own: signed out,

@@ -2,6 +2,7 @@
 // assignment, stored values of the wrong type, the kinds of copies, the idle-sleep guard and the issues.
 #include "DownloadHistory.h"
 #include "DownloadModelTestSupport.h"
+#include "SessionCookieFiles.h"
 #include "VideoCloudAccount.h"
 
 #include <QSignalSpy>
@@ -317,6 +318,18 @@ void DownloadModelStateTest::probeCopyRestoresNoStoredState()
     const auto account = std::make_shared<VideoCloudAccount>(f.environment.path("state.json"), nullptr, nullptr,
                                                              f.store.get());
     QCOMPARE(Model(f.store.get(), std::nullopt, f.jar, account, false).cloud(), account);
+
+    // The in-app browser's format probe: the downloader's copy, else a probe of the standard settings
+    // with the browser's session jar.
+    std::unique_ptr<Model> browserCopy(Model::makeBrowserFormatProbe(main.get()));
+    QVERIFY(browserCopy->isProbe());
+    QCOMPARE(browserCopy->cloud(), main->cloud());
+    QCOMPARE(&browserCopy->defaults(), &main->defaults());
+    std::unique_ptr<Model> browserOwn(Model::makeBrowserFormatProbe(nullptr));
+    QVERIFY(browserOwn->isProbe());
+    QCOMPARE(browserOwn->sessionJar(), sessionCookieJarURL());
+    QCOMPARE(browserOwn->configuredEnginePath(), std::nullopt);
+    QVERIFY(browserOwn->history().isEmpty());
 }
 
 void DownloadModelStateTest::sleepGuardOnePerRunningModel()
