@@ -40,7 +40,8 @@ VideoCloudAccount::VideoCloudAccount(const QString &file, std::shared_ptr<VideoC
       m_vault(vault ? std::move(vault) : std::make_shared<VideoCloudEncryptedSession>()),
       m_api(api ? std::move(api) : std::make_shared<VideoCloudHTTPClient>()),
       m_file(file),
-      m_supportDefaults(supportDefaults)
+      m_supportDefaults(supportDefaults),
+      m_historyModel(new VideoCloudHistoryModel(this))
 {
     Q_ASSERT(m_supportDefaults);
     // Queued: a change made in the middle of one of our own operations asks for a sync only after it.
@@ -192,7 +193,23 @@ void VideoCloudAccount::setPartition(const VideoCloudPartition &partition)
     if (m_partition == partition)
         return;
     m_partition = partition;
+    m_historyModel->assign(historyItems());
     emit partitionChanged();
+}
+
+QVariant VideoCloudAccount::userForViews() const
+{
+    if (!m_user)
+        return {};
+    return QVariantMap{{QStringLiteral("id"), m_user->id},
+                       {QStringLiteral("name"), m_user->name},
+                       {QStringLiteral("email"), m_user->email}};
+}
+
+QVariantMap VideoCloudAccount::partitionForViews() const
+{
+    return {{QStringLiteral("pendingCount"), int(m_partition.pending.size())},
+            {QStringLiteral("lastSync"), m_partition.lastSync.value_or(QString())}};
 }
 
 void VideoCloudAccount::setMessage(const QString &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VideoCloudAPI.h"
+#include "VideoCloudHistoryModel.h"
 #include "VideoCloudHTTPClient.h"
 #include "VideoCloudOperation.h"
 #include "VideoCloudRecords.h"
@@ -41,8 +42,12 @@ class VideoCloudAccount : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool needsSecurityVerification READ needsSecurityVerification NOTIFY needsSecurityVerificationChanged)
-    Q_PROPERTY(std::optional<VideoCloudUser> user READ user NOTIFY userChanged)
-    Q_PROPERTY(VideoCloudPartition partition READ partition NOTIFY partitionChanged)
+    // For views: {id, name, email}, or null when nobody is signed in.
+    Q_PROPERTY(QVariant user READ userForViews NOTIFY userChanged)
+    // For views: {pendingCount, lastSync} (lastSync an empty text when never synced).
+    Q_PROPERTY(QVariantMap partition READ partitionForViews NOTIFY partitionChanged)
+    // The list historyItems() gives, kept in step with the partition.
+    Q_PROPERTY(VideoCloudHistoryModel *historyItems READ historyModel CONSTANT)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -81,6 +86,9 @@ public:
     qint64 totalByteCount() const;
     // The mirrored cloud history, first of each id only, newest first; the pending queue is not in it.
     QList<VideoCloudItem> historyItems() const;
+    VideoCloudHistoryModel *historyModel() const { return m_historyModel; }
+    QVariant userForViews() const;
+    QVariantMap partitionForViews() const;
 
     // E-mail sign-in. Does nothing while restoring, while a sign-in runs or while signed in; refuses
     // without a request while the address is locked out. The outcome shows in user, working, message.
@@ -257,5 +265,6 @@ private:
     bool m_monitoring = false;
     std::optional<VideoCloudBrowserAttempt> m_attempt;
     QNetworkAccessManager *m_requests = nullptr; // account-settings requests
+    VideoCloudHistoryModel *m_historyModel = nullptr;
     VideoCloudCoroutineScope m_scope{this};
 };

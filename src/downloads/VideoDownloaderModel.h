@@ -57,6 +57,9 @@ using VideoPreviewListModel = RecordList<VideoPreviewItem>;
 // instances that share the settings store, the engine path and the session jar with their parent.
 class VideoDownloaderModel final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("VideoCloudAccount.h")
+    // The cloud account this model hands its saved downloads to, for the account views.
+    Q_PROPERTY(VideoCloudAccount *cloudAccount READ cloudAccount CONSTANT)
     // Link field and next download.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QString format READ format WRITE setFormat NOTIFY formatChanged)
@@ -188,6 +191,8 @@ public:
                                               const std::optional<QString> &format = std::nullopt,
                                               const VideoDownloaderModel *probe = nullptr);
     void redownloadCloudItem(const VideoCloudItem &item);
+    // The same for a record a view holds (a VideoCloudItem in a variant); anything else does nothing.
+    Q_INVOKABLE void redownloadCloudRecord(const QVariant &record);
     // Only on a non-empty list.
     static VideoDownloadJob popFirstQueued(QList<VideoDownloadJob> &jobs);
 
@@ -445,6 +450,7 @@ public:
     const std::optional<QString> &configuredEnginePath() const { return m_configuredEnginePath; }
     const QString &sessionJar() const { return m_sessionJar; }
     const std::shared_ptr<VideoCloudAccount> &cloud() const { return m_cloud; }
+    VideoCloudAccount *cloudAccount() const { return m_cloud.get(); }
     QUuid workerID() const { return m_workerID; }
     bool isWorker() const { return m_isWorker; }
     void setIsWorker(bool on) { m_isWorker = on; }

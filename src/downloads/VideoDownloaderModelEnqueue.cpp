@@ -296,6 +296,12 @@ std::optional<QString> VideoDownloaderModel::enqueueIncomingURL(const QUrl &url,
     return enqueueLinks(source, chosen, false, m_defaultSubtitles, estimate, status);
 }
 
+void VideoDownloaderModel::redownloadCloudRecord(const QVariant &record)
+{
+    if (record.metaType() == QMetaType::fromType<VideoCloudItem>())
+        redownloadCloudItem(record.value<VideoCloudItem>());
+}
+
 void VideoDownloaderModel::redownloadCloudItem(const VideoCloudItem &item)
 {
     if (!m_videoFormats.contains(item.format) && !m_audioFormats.contains(item.format))

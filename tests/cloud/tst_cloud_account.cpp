@@ -111,7 +111,7 @@ void CloudAccountTest::startActsOnce()
     awaitDone(first);
     QVERIFY(!account.restoring());
     QCOMPARE(account.user(), std::optional(m.user(m.ana)));
-    QCOMPARE(account.property("user").value<std::optional<VideoCloudUser>>(), std::optional(m.user(m.ana)));
+    QCOMPARE(account.property("user").toMap().value("name").toString(), m.ana.name);
     // The first call's automatic sync holds: the restore asked for a sync run.
     QVERIFY(account.syncing());
     AccountFixture::settle(account);

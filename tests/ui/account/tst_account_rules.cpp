@@ -1,0 +1,188 @@
+// The account views' rules over a real account and the fake service: byte and date texts, the
+// sign-in form's enabling, the lockout line, the submit action and the "synced" rule.
+#include "../../cloud/AccountTestSupport.h"
+
+#include "VideoCloudAccountPanelState.h"
+#include "VideoCloudTexts.h"
+
+#include <QTimeZone>
+
+class AccountRulesTest : public QObject
+{
+    Q_OBJECT
+    AccountFixture m;
+
+private slots:
+    void initTestCase() { QVERIFY(m.setUp()); }
+    void init() { m.reset(); }
+
+    void bytes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0.00 MB";
+        QTest::newRow("megabytes") << qint64(1'234'567) << "1.23 MB";
+        QTest::newRow("just below a gigabyte") << qint64(999'999'999) << "1000.00 MB";
+        QTest::newRow("a gigabyte") << qint64(1'000'000'000) << "1.00 GB";
+        QTest::newRow("gigabytes") << qint64(2'500'000'000) << "2.50 GB";
+        QTest::newRow("negative") << qint64(-500'000) << "-0.50 MB";
+    }
+    void bytes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        // The same in every language: no grouping, a full stop.
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        QCOMPARE(formatCloudBytes(bytes), text);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("none");
+        QTest::addColumn<QString>("expected"); // medium date, short time, in UTC
+        QTest::newRow("fraction") << "2025-03-01T10:15:30.250Z" << false << QStringLiteral("Mar 1, 2025, 10:15\u202fAM");
+        QTest::newRow("no fraction") << "2025-03-01T10:15:30Z" << false << QStringLiteral("Mar 1, 2025, 10:15\u202fAM");
+        QTest::newRow("offset") << "2025-03-01T12:15:30+02:00" << false << QStringLiteral("Mar 1, 2025, 10:15\u202fAM");
+        QTest::newRow("bare date") << "2025-03-01" << true << QString();
+        QTest::newRow("empty") << "" << true << QString();
+        QTest::newRow("words") << "yesterday" << true << QString();
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, none);
+        QFETCH(QString, expected);
+        QCOMPARE(formatCloudDate(std::nullopt, "en"), std::nullopt);
+        const std::optional<QString> result = formatCloudDate(text, "en");
+        QCOMPARE(!result.has_value(), none);
+        if (!none)
+            QCOMPARE(*result, expected);
+    }
+
+    // Each state of the account and of the form's two fields, and what may be pressed.
+    void signInEnabling_data()
+    {
+        QTest::addColumn<QString>("accountState"); // idle, working, restoring
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signIn");
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("filled") << "idle" << "ana@example.com" << "secret" << true << true;
+        QTest::newRow("spaces-only e-mail") << "idle" << "  \t " << "secret" << false << true;
+        QTest::newRow("line break is not blank") << "idle" << "\n" << "secret" << true << true;
+        QTest::newRow("empty password") << "idle" << "ana@example.com" << "" << false << true;
+        QTest::newRow("working") << "working" << "ana@example.com" << "secret" << false << false;
+        QTest::newRow("restoring") << "restoring" << "ana@example.com" << "secret" << false << false;
+    }
+    void signInEnabling()
+    {
+        QFETCH(QString, accountState);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, signIn);
+        QFETCH(bool, browser);
+        auto cloud = m.makeAccount();
+        if (accountState == "restoring") {
+            cloud->start(false);
+            QVERIFY(cloud->restoring());
+        } else {
+            awaitDone(cloud->start(false));
+        }
+        if (accountState == "working") {
+            m.service.delayNext("email-signin", std::chrono::milliseconds(2000));
+            cloud->signIn("bea@example.com", "secret");
+            QVERIFY(cloud->working());
+        }
+        VideoCloudAccountPanelState form;
+        form.setCloud(cloud.get());
+        form.setEmail(email);
+        form.setPassword(password);
+        QCOMPARE(form.signInEnabled(), signIn);
+        QCOMPARE(form.browserSignInEnabled(), browser);
+        AccountFixture::settle(*cloud);
+        QVERIFY(QTest::qWaitFor([&] { return !cloud->working(); }, 10000));
+    }
+
+    // Submitting empties and hides the password at once and signs in with the address as typed.
+    void submitSignsIn()
+    {
+        auto cloud = m.makeAccount();
+        awaitDone(cloud->start(false));
+        VideoCloudAccountPanelState form;
+        form.setCloud(cloud.get());
+        form.setEmail(" ana@example.com ");
+        form.submitSignIn(); // no password: nothing
+        QTest::qWait(50);
+        QVERIFY(m.service.requests("email-signin").isEmpty());
+        form.setPassword("secret");
+        form.setPasswordVisible(true);
+        form.submitSignIn();
+        QCOMPARE(form.password(), QString());
+        QVERIFY(!form.passwordVisible());
+        QVERIFY(QTest::qWaitFor([&] { return cloud->user().has_value(); }, 20000));
+        QCOMPARE(cloud->user()->id, m.ana.id);
+        QCOMPARE(m.service.requests("email-signin").size(), 1);
+    }
+
+    // Emptying the password masks it; showing an empty one stays shown.
+    void passwordMasking()
+    {
+        VideoCloudAccountPanelState form;
+        form.setPasswordVisible(true);
+        QVERIFY(form.passwordVisible());
+        form.setPassword("abc");
+        form.setPassword("ab");
+        QVERIFY(form.passwordVisible());
+        form.setPassword("");
+        QVERIFY(!form.passwordVisible());
+    }
+
+    // A lockout answer stores the lock; the line counts down on the form's clock and goes.
+    void lockoutLine()
+    {
+        auto cloud = m.makeAccount();
+        awaitDone(cloud->start(false));
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        cloud->surroundings.now = [&] { return now; };
+        VideoCloudAccountPanelState form;
+        form.now = [&] { return now; };
+        form.setCloud(cloud.get());
+        form.setEmail("ana@example.com");
+        QCOMPARE(form.lockoutTime(), QString());
+        m.service.failNext("email-signin", Trouble::Lockout);
+        awaitDone(cloud->signIn("ana@example.com", "secret"));
+        const QDateTime until = QDateTime::fromMSecsSinceEpoch(m.service.lockoutRetryAtMs(), QTimeZone::utc());
+        now = until.addSecs(-299);
+        form.refreshLockout();
+        QCOMPARE(form.lockoutTime(), QStringLiteral("04:59"));
+        // Another address (or the same in other letter case and spaces) has its own lock.
+        form.setEmail("bea@example.com");
+        QCOMPARE(form.lockoutTime(), QString());
+        form.setEmail(" ANA@example.com");
+        QCOMPARE(form.lockoutTime(), QStringLiteral("04:59"));
+        now = until;
+        form.refreshLockout();
+        QCOMPARE(form.lockoutTime(), QString());
+    }
+
+    // Only the signed-in user's own saved downloads count as synced, and only when the cloud has them.
+    void syncedRule()
+    {
+        const QList<VideoCloudItem> items = makeItems(3);
+        VideoCloudHistoryModel history;
+        history.assign(items);
+        const QUuid mine = items[1].id;
+        QVERIFY(isSyncedLocalItem(mine, "u1", "u1", history));
+        QVERIFY(!isSyncedLocalItem(mine, "u2", "u1", history)); // another account's download
+        QVERIFY(!isSyncedLocalItem(mine, "", "u1", history));   // saved signed out
+        QVERIFY(!isSyncedLocalItem(QUuid::createUuid(), "u1", "u1", history));
+        QVERIFY(isSyncedLocalItem(mine, "", "", history));
+        QVERIFY(history.containsId(idText(mine).toLower()));
+        QVERIFY(!history.containsId("not an id"));
+    }
+};
+
+QTEST_MAIN(AccountRulesTest)
+#include "tst_account_rules.moc"

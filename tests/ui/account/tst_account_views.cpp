@@ -1,0 +1,362 @@
+// The account views loaded offscreen over a real account and the fake account service, pressing the
+// real controls: sign-in by Return and by button, the lockout countdown, browser sign-in, the signed-in
+// dashboard and its actions, the delete confirmation, and the busy rules. Also writes the screenshots.
+#include "../../cloud/AccountTestSupport.h"
+#include "QmlViewHarness.h"
+
+#include <QAccessible>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_AccountPlugin)
+
+using namespace tavrin::test;
+
+class AccountViewsTest : public QObject
+{
+    Q_OBJECT
+    AccountFixture m;
+    std::unique_ptr<QmlViewHarness> harness;
+    std::unique_ptr<VideoCloudAccount> cloud;
+    QList<QUrl> opened;
+
+    QQuickItem *showSheet(const QString &language = "en", const QString &theme = "Midnight Slate")
+    {
+        // One harness at a time: a harness going away unsets the application's singletons.
+        if (harness) {
+            harness->unload();
+            const QStringList warnings = QmlViewHarness::warnings();
+            harness.reset();
+            if (!warnings.isEmpty())
+                qFatal("%s", qPrintable(warnings.join('\n')));
+        }
+        harness = std::make_unique<QmlViewHarness>(language, theme);
+        QQuickItem *view = harness->load("import Tavrin.Account", "VideoAccountLoginSheet",
+                                         {{"cloud", QVariant::fromValue(cloud.get())}}, {720, 610});
+        harness->settle();
+        return view;
+    }
+    void startSignedOut()
+    {
+        cloud = m.makeAccount();
+        cloud->surroundings.openURL = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+        awaitDone(cloud->start(false));
+    }
+    void startSignedIn(const VideoCloudPartition &partition, bool automaticSync = false)
+    {
+        cloud = m.startSignedIn(partition, {}, automaticSync);
+    }
+    QQuickItem *item(const QString &name) const { return harness->find(name); }
+    bool visible(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+    bool enabled(const QString &name) const { return item(name)->isEnabled(); }
+    QString text(const QString &name) const { return harness->find<QObject>(name)->property("text").toString(); }
+    void type(const QString &name, const QString &text)
+    {
+        harness->scrollIntoView(name);
+        QVERIFY(harness->click(name));
+        for (QChar c : text)
+            QTest::keyClick(harness->window.get(), c.toLatin1());
+    }
+    void press(const QString &name)
+    {
+        harness->scrollIntoView(name);
+        QVERIFY2(harness->click(name), qPrintable(name));
+    }
+    void shot(const QString &name)
+    {
+        QVERIFY(harness->writePng(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+    int rows() const
+    {
+        int count = 0;
+        QList<QQuickItem *> items{harness->window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            items.append(items[i]->childItems());
+            if (items[i]->objectName() == "dashboardHistoryRow" && items[i]->isVisible())
+                ++count;
+        }
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        qputenv("TAVRIN_REDUCE_MOTION", "1");
+        QVERIFY(m.setUp());
+    }
+    void init()
+    {
+        m.reset();
+        opened.clear();
+    }
+    void cleanup()
+    {
+        if (harness)
+            harness->unload();
+        if (cloud)
+            AccountFixture::settle(*cloud);
+        cloud.reset();
+        const QStringList warnings = QmlViewHarness::warnings();
+        harness.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void signedOutForm()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        QVERIFY(visible("accountSignInForm"));
+        QVERIFY(!visible("accountDashboard"));
+        QVERIFY(!visible("accountLockoutLine"));
+        QVERIFY(!enabled("accountSignInButton"));
+        QVERIFY(enabled("accountBrowserSignInButton"));
+        QCOMPARE(text("accountBrowserSignInButton"), QStringLiteral("Sign in via Browser (tavrin.app)"));
+        QVERIFY(enabled("accountProvider_google"));
+        QVERIFY(!visible("accountSignInProgress"));
+        shot("login-signed-out-en-dark");
+    }
+
+    // Typing an address and a password, then Return in the password field, signs in; the dashboard
+    // takes the form's place and the password is gone.
+    void returnSignsIn()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        type("accountEmailField", "ana@example.com");
+        type("tavrin.account.password.hidden", "secret");
+        QVERIFY(enabled("accountSignInButton"));
+        QTest::keyClick(harness->window.get(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return cloud->user().has_value(); }, 20000));
+        harness->settle();
+        QVERIFY(visible("accountDashboard"));
+        QVERIFY(!visible("accountSignInForm"));
+        QCOMPARE(text("dashboardName"), m.ana.name);
+        QCOMPARE(text("dashboardEmail"), m.ana.email);
+        QCOMPARE(text("dashboardLastSync"), QStringLiteral("Not synced yet"));
+        QCOMPARE(text("dashboardTotalBytes"), QStringLiteral("0.00 MB"));
+        QVERIFY(!visible("dashboardPending"));
+        QVERIFY(!visible("dashboardHistoryTitle"));
+        // Signing out shows the form again with the address kept and the password empty.
+        press("dashboardSignOut");
+        QVERIFY(QTest::qWaitFor([&] { return !cloud->user().has_value(); }, 20000));
+        harness->settle();
+        QVERIFY(visible("accountSignInForm"));
+        QCOMPARE(text("accountEmailField"), QStringLiteral("ana@example.com"));
+        QCOMPARE(text("tavrin.account.password.hidden"), QString());
+    }
+
+    // The eye shows the text and keeps the focus in the entry; the text survives the switch.
+    void passwordEye()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        type("tavrin.account.password.hidden", "abc");
+        QCOMPARE(harness->find<QObject>("tavrin.account.password.toggle")->property("help").toString(),
+                 QStringLiteral("Show Password"));
+        press("tavrin.account.password.toggle");
+        QVERIFY(visible("tavrin.account.password.visible"));
+        QCOMPARE(text("tavrin.account.password.visible"), QStringLiteral("abc"));
+        QVERIFY(item("tavrin.account.password.visible")->hasActiveFocus());
+        QCOMPARE(harness->find<QObject>("tavrin.account.password.toggle")->property("help").toString(),
+                 QStringLiteral("Hide Password"));
+        // Emptying it masks it again.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(harness->window.get(), Qt::Key_Backspace);
+        harness->settle();
+        QVERIFY(visible("tavrin.account.password.hidden"));
+    }
+
+    // A refused sign-in for a locked address shows the countdown, which ticks once a second.
+    void lockoutCountdown()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        type("accountEmailField", "ana@example.com");
+        type("tavrin.account.password.hidden", "secret");
+        m.service.failNext("email-signin", Trouble::Lockout);
+        QTest::keyClick(harness->window.get(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return visible("accountLockoutLine"); }, 3000));
+        const QString first = text("accountLockoutLine");
+        QVERIFY2(first.startsWith("Try again in "), qPrintable(first));
+        QVERIFY(QTest::qWaitFor([&] { return text("accountLockoutLine") != first; }, 3000));
+        // The lockout disables nothing.
+        type("tavrin.account.password.hidden", "x");
+        QVERIFY(visible("accountMessage"));
+        QVERIFY(enabled("accountSignInButton"));
+        shot("login-countdown-en-dark");
+        // Another address has no lock.
+        harness->find<QObject>("accountEmailField")->setProperty("text", "");
+        type("accountEmailField", "bea@example.com");
+        harness->settle(1200);
+        QVERIFY(!visible("accountLockoutLine"));
+    }
+
+    // The browser button and the provider buttons open the account page in the browser.
+    void browserSignIn()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        press("accountBrowserSignInButton");
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].path(), QStringLiteral("/account/"));
+        QVERIFY(!QUrlQuery(opened[0]).hasQueryItem("provider"));
+        press("accountProvider_facebook");
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(QUrlQuery(opened[1]).queryItemValue("provider"), QStringLiteral("facebook"));
+        press("accountRegisterLink");
+        QCOMPARE(opened.last().path(), QStringLiteral("/register"));
+        press("accountForgotLink");
+        QCOMPARE(opened.last().path(), QStringLiteral("/forgot-password"));
+        // The page's answer signs in through the return link, as the desktop would hand it over.
+        m.service.signInInBrowser(m.bea.id);
+        QVERIFY(cloud->handleCallback(m.returnLink(opened[1], m.bea)));
+        QVERIFY(QTest::qWaitFor([&] { return cloud->user().has_value(); }, 20000));
+        harness->settle();
+        QCOMPARE(text("dashboardName"), m.bea.name);
+    }
+
+    // While a sign-in runs, every control that starts one is disabled and the spinner shows.
+    void busyDisables()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        type("accountEmailField", "ana@example.com");
+        type("tavrin.account.password.hidden", "secret");
+        m.service.delayNext("email-signin", std::chrono::milliseconds(1500));
+        press("accountSignInButton");
+        QVERIFY(QTest::qWaitFor([&] { return cloud->working(); }, 3000));
+        harness->settle();
+        for (const char *name : {"accountSignInButton", "accountBrowserSignInButton", "accountProvider_google",
+                                 "accountProvider_facebook"})
+            QVERIFY2(!enabled(name), name);
+        QVERIFY(visible("accountSignInProgress"));
+        QVERIFY(enabled("loginSheetDone"));
+        QVERIFY(enabled("loginSheetBuiltInBrowser"));
+        QVERIFY(QTest::qWaitFor([&] { return cloud->user().has_value(); }, 20000));
+    }
+
+    // Ten records show ten rows and no hint; eleven show ten and the hint.
+    void dashboardPreview_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("10") << 10 << false;
+        QTest::newRow("11") << 11 << true;
+    }
+    void dashboardPreview()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, hint);
+        VideoCloudPartition partition;
+        partition.items = makeItems(count);
+        partition.items[0].title = QStringLiteral("<b>bold</b> <img src=\"https://img.example/x.png\">");
+        partition.totalCount = count;
+        partition.totalBytes = 1'500'000'000;
+        partition.lastSync = QStringLiteral("2026-03-02T10:00:00.000Z");
+        partition.pending = makeItems(1, 100);
+        startSignedIn(partition);
+        QVERIFY(showSheet());
+        QCOMPARE(rows(), 10);
+        QCOMPARE(visible("dashboardHistoryHint"), hint);
+        QVERIFY(visible("dashboardPending"));
+        QCOMPARE(text("dashboardPending"), QStringLiteral("1 items waiting to sync"));
+        QCOMPARE(text("dashboardTotalVideos"), QString::number(count + 1));
+        QCOMPARE(text("dashboardTotalBytes"), QStringLiteral("1.50 GB"));
+        QCOMPARE(text("dashboardLastSync"), QStringLiteral("Mar 2, 2026, 10:00\u202fAM"));
+        if (hint)
+            shot("dashboard-11-items-en-dark");
+    }
+
+    // Delete → Cancel keeps the history; Delete → Delete empties it.
+    void deleteConfirmation()
+    {
+        VideoCloudPartition partition;
+        partition.items = makeItems(3);
+        for (const VideoCloudItem &item : partition.items)
+            m.service.addHistory(m.ana.id, item.toJson());
+        startSignedIn(partition, true);
+        QVERIFY(showSheet());
+        press("dashboardDelete");
+        QVERIFY(QTest::qWaitFor([&] { return visible("accountDeleteCancel"); }, 2000));
+        shot("dashboard-delete-confirmation-en-dark");
+        press("accountDeleteCancel");
+        harness->settle(200);
+        QVERIFY(!visible("accountDeleteCancel"));
+        QCOMPARE(cloud->historyItems().size(), 3);
+        QVERIFY(m.service.requests("sync").isEmpty());
+        press("dashboardDelete");
+        QVERIFY(QTest::qWaitFor([&] { return visible("accountDeleteConfirm"); }, 2000));
+        press("accountDeleteConfirm");
+        QVERIFY(QTest::qWaitFor([&] { return cloud->historyItems().isEmpty() && !cloud->syncing(); }, 20000));
+        harness->settle();
+        QCOMPARE(rows(), 0);
+        QVERIFY(!visible("dashboardHistoryTitle"));
+        QVERIFY(m.service.history(m.ana.id).isEmpty());
+    }
+
+    // During a sync "Sync Now" and "Delete Cloud History" are locked; the other actions are not.
+    void syncLocks()
+    {
+        startSignedIn({}, true);
+        QVERIFY(showSheet());
+        m.service.delayNext("sync", std::chrono::milliseconds(1500));
+        press("dashboardSyncNow");
+        QVERIFY(QTest::qWaitFor([&] { return cloud->syncing(); }, 3000));
+        harness->settle();
+        QVERIFY(!enabled("dashboardSyncNow"));
+        QVERIFY(!enabled("dashboardDelete"));
+        QVERIFY(visible("dashboardSyncProgress"));
+        for (const char *name : {"dashboardSecurity", "dashboardDevices", "dashboardSignOut"})
+            QVERIFY2(enabled(name), name);
+        QVERIFY(QTest::qWaitFor([&] { return !cloud->syncing(); }, 20000));
+    }
+
+    // Every control answers a screen reader's Press.
+    void accessiblePress()
+    {
+        startSignedOut();
+        QVERIFY(showSheet());
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(item("accountBrowserSignInButton"));
+        QVERIFY(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("de light") << "de" << "Paper White";
+        QTest::newRow("ar dark") << "ar" << "Midnight Slate";
+        QTest::newRow("en light") << "en" << "Paper White";
+    }
+    void screenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, theme);
+        VideoCloudPartition partition;
+        partition.items = makeItems(11);
+        partition.totalCount = 11;
+        partition.totalBytes = 66'000;
+        partition.lastSync = QStringLiteral("2026-03-02T10:00:00.000Z");
+        startSignedIn(partition);
+        QVERIFY(showSheet(language, theme));
+        shot(QStringLiteral("dashboard-%1-%2").arg(language, theme.section(' ', 0, 0).toLower()));
+        awaitDone(cloud->signOut());
+        QVERIFY(showSheet(language, theme));
+        shot(QStringLiteral("login-%1-%2").arg(language, theme.section(' ', 0, 0).toLower()));
+    }
+};
+
+QTEST_MAIN(AccountViewsTest)
+#include "tst_account_views.moc"
