@@ -267,6 +267,22 @@ Item {
         }
     }
 
+    // The account sheets are made anew for each presentation, with only the account given.
+    Component {
+        id: devicesSheet
+        VideoLoginActivitySheet {}
+    }
+    onShowsDevicesChanged: if (showsDevices) present(devicesSheet, () => showsDevices = false)
+    function present(component, onGone) {
+        const sheet = component.createObject(panel.Window.window ? panel.Window.window.contentItem : panel,
+                                             {cloud: panel.cloud, lang: panel.lang})
+        sheet.closed.connect(() => {
+            onGone()
+            sheet.destroy()
+        })
+        sheet.open()
+    }
+
     VideoDialog {
         id: deleteConfirmation
         objectName: "accountDeleteConfirmation"

@@ -4,6 +4,7 @@
 
 #include "VideoCloudAccountPanelState.h"
 #include "VideoCloudTexts.h"
+#include "VideoLoginActivityState.h"
 
 #include <QTimeZone>
 
@@ -165,6 +166,77 @@ private slots:
         now = until;
         form.refreshLockout();
         QCOMPARE(form.lockoutTime(), QString());
+    }
+
+    // Which rows may be signed out from here, and whether "Sign Out All Other Devices" has anything to do.
+    void deviceRows_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("eligible");
+        const QString base = R"({"id":"d","device":"MacBookPro18,3","platform":"macOS","location":"Berlin",)"
+                             R"("loginAt":"2026-03-01T08:15:00.000Z",%1})";
+        QTest::newRow("current") << base.arg(R"("current":true,"active":true)") << false;
+        QTest::newRow("other, active") << base.arg(R"("current":false,"active":true)") << true;
+        QTest::newRow("other, signed out") << base.arg(R"("current":false,"active":false)") << false;
+        QTest::newRow("other, active absent") << base.arg(R"("current":false)") << true;
+    }
+    void deviceRows()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, eligible);
+        const auto device = VideoLoginDevice::fromJson(QJsonDocument::fromJson(json.toUtf8()).object());
+        QVERIFY(device.ok());
+        QCOMPARE(VideoLoginActivityState::eligible(device.value()), eligible);
+    }
+
+    // Each action's status line; a failure keeps the last list; an answer after closing is dropped.
+    void deviceReloads()
+    {
+        auto cloud = m.startSignedIn({}, {}, false);
+        VideoLoginActivityState sheet;
+        sheet.setCloud(cloud.get());
+        sheet.setActive(true);
+        QVERIFY(sheet.loading()); // from the start
+        const QByteArray two = R"({"devices":[
+            {"id":"a","device":"Linux","platform":"Linux","location":"Here","loginAt":"2026-03-01T08:15:00.000Z","current":true},
+            {"id":"b","device":"iMac21,1","platform":"macOS","location":"There","maskedIP":"10.1.2.0","loginAt":"2026-03-01T08:15:00.000Z","current":false}]})";
+        const QByteArray one = R"({"devices":[
+            {"id":"a","device":"Linux","platform":"Linux","location":"Here","loginAt":"2026-03-01T08:15:00.000Z","current":true}]})";
+        auto run = [&](bool others, const QString &device) {
+            sheet.reload(others, device);
+            QVERIFY(sheet.loading());
+            QVERIFY(QTest::qWaitFor([&] { return !sheet.loading(); }, 20000));
+        };
+        m.service.answerNext("activity", 200, two);
+        run(false, {});
+        QCOMPARE(sheet.message(), QString());
+        QCOMPARE(sheet.rows().size(), 2);
+        QVERIFY(sheet.canSignOutOthers());
+        const QVariantMap second = sheet.rows()[1].toMap();
+        QCOMPARE(second["title"].toString(), QStringLiteral("iMac (iMac21,1) · macOS"));
+        QCOMPARE(second["detail"].toString(), QStringLiteral("There · 10.1.2.xxx"));
+        m.service.failNext("activity", Trouble::ServerErrorHtml);
+        run(false, "b");
+        QCOMPARE(sheet.message(), QStringLiteral("Couldn’t load login activity. Sign in again and retry."));
+        QCOMPARE(sheet.rows().size(), 2);
+        m.service.answerNext("activity", 200, one);
+        run(false, "b");
+        QCOMPARE(sheet.message(), QStringLiteral("Device signed out."));
+        QCOMPARE(m.service.requests("activity").last().params.value("device"), QStringLiteral("b"));
+        QVERIFY(!sheet.canSignOutOthers());
+        m.service.answerNext("activity", 200, one);
+        run(true, {});
+        QCOMPARE(sheet.message(), QStringLiteral("Other devices signed out."));
+        m.service.answerNext("activity", 200, one);
+        run(false, {});
+        QCOMPARE(sheet.message(), QString());
+        // Closed while waiting: the answer changes nothing.
+        m.service.delayNext("activity", std::chrono::milliseconds(300));
+        m.service.answerNext("activity", 200, two);
+        sheet.reload(false, {});
+        sheet.setActive(false);
+        QTest::qWait(1500);
+        QCOMPARE(sheet.rows().size(), 1);
     }
 
     // Only the signed-in user's own saved downloads count as synced, and only when the cloud has them.

@@ -321,6 +321,35 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !cloud->syncing(); }, 20000));
     }
 
+    // The devices sheet opens from the dashboard and loads; a failed device sign-out keeps the list.
+    void devicesSheet()
+    {
+        startSignedIn({});
+        QVERIFY(showSheet());
+        m.service.answerNext("activity", 200, R"({"devices":[
+            {"id":"a","device":"Linux","platform":"Linux","location":"Here","loginAt":"2026-03-01T08:15:00.000Z","current":true,"provider":"password"},
+            {"id":"b","device":"MacBookAir10,1","platform":"macOS","location":"Berlin","maskedIP":"10.1.2.0","loginAt":"2026-03-01T08:15:00.000Z","current":false,"provider":"google.com"},
+            {"id":"c","device":"<b>Phone</b>","platform":"Android","location":"Paris","loginAt":"2026-03-01T08:15:00.000Z","current":false,"active":false}]})");
+        press("dashboardDevices");
+        QVERIFY(QTest::qWaitFor([&] { return visible("deviceRow_b"); }, 20000));
+        harness->settle();
+        QVERIFY(!visible("devicesProgress"));
+        QVERIFY(visible("deviceSignOut_b"));
+        QVERIFY(!visible("deviceSignOut_a"));
+        QVERIFY(!visible("deviceSignOut_c"));
+        QVERIFY(enabled("devicesSignOutAll"));
+        shot("devices-en-dark");
+        m.service.failNext("activity", Trouble::Unauthorized);
+        press("deviceSignOut_b");
+        QVERIFY(QTest::qWaitFor([&] { return visible("devicesMessage"); }, 20000));
+        QCOMPARE(text("devicesMessage"), QStringLiteral("Couldn’t load login activity. Sign in again and retry."));
+        QVERIFY(visible("deviceRow_b"));
+        press("devicesDone");
+        harness->settle(300);
+        QVERIFY(!visible("devicesList"));
+        QVERIFY(!harness->find<QObject>("loginSheetPanel")->property("showsDevices").toBool());
+    }
+
     // Every control answers a screen reader's Press.
     void accessiblePress()
     {
