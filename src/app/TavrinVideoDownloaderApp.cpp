@@ -101,6 +101,9 @@ int TavrinVideoDownloaderApp::main(int argc, char **argv, const std::function<vo
         // for before the application object goes.
         if (!RunningWork::shared().cancelAllAndWait(std::chrono::seconds(5)))
             qWarning("Some downloads were still cleaning up after 5 seconds.");
+        // What the runs reported on their way out (a file saved just before the end, its run's result)
+        // is still waiting in the event queue: handle it, so no saved file loses its history row.
+        QCoreApplication::sendPostedEvents();
     }
     store.flush();
     SettingsStore::setInstance(nullptr);

@@ -10,6 +10,9 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
@@ -26,18 +29,20 @@ using namespace tavrin::test;
 
 namespace {
 
-// The program (this binary with --download-child) set to download `link` into `folder`.
+// Many fragments: removing the transfer folder takes a while, and must still be done before the program ends.
+const QByteArray manyFragmentsScenario = R"({"steps": [{"child": 60}, {"files": 20000}, {"sleep": 60}]})";
+
+// The program (this binary with --download-child) set to download `link` into `folder`, with the fake
+// engine playing `scenario` (the installed yt-dlp when it is empty).
 void startProgram(QProcess &program, const TestEnvironment &environment, const QString &link, const QString &folder,
-                  bool fake)
+                  const QByteArray &fakeScenario = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (fake) {
+    if (!fakeScenario.isEmpty()) {
         QFile scenario(environment.path("scenario.json"));
         scenario.open(QIODevice::WriteOnly);
-        // Many fragments: removing the transfer folder takes a while, and must still be done before the
-        // program ends.
-        scenario.write(R"({"steps": [{"child": 60}, {"files": 20000}, {"sleep": 60}]})");
+        scenario.write(fakeScenario);
         env.insert("TAVRIN_YT_DLP", TestEnvironment::fakeYtDlp());
         env.insert("FAKE_YTDLP_SCENARIO", scenario.fileName());
     } else {
@@ -93,6 +98,7 @@ private slots:
     void sigtermDuringADownload_data();
     void sigtermDuringADownload();
     void killedProgramTakesItsDownloadAlong();
+    void fileSavedJustBeforeTheEndKeepsItsHistoryRow();
 };
 
 void TestAppQuit::sigtermDuringADownload_data()
@@ -125,7 +131,7 @@ void TestAppQuit::sigtermDuringADownload()
     ProgramUnderTest run;
     QProcess &program = run.program;
     pid_t &group = run.group;
-    startProgram(program, environment, link, folder, kind == "fake");
+    startProgram(program, environment, link, folder, kind == "fake" ? manyFragmentsScenario : QByteArray());
     QVERIFY(program.waitForStarted());
     if (kind == "direct") {
         QTRY_VERIFY_WITH_TIMEOUT(!transferLeftovers(folder).isEmpty(), 20'000);
@@ -171,7 +177,7 @@ void TestAppQuit::killedProgramTakesItsDownloadAlong()
     QProcess &program = run.program;
     pid_t &group = run.group;
     const auto stopServer = qScopeGuard([&] { server.stop(); }); // its stalled answer ends first
-    startProgram(program, environment, server.url("/stall?after=4000"), folder, false);
+    startProgram(program, environment, server.url("/stall?after=4000"), folder);
     QVERIFY(program.waitForStarted());
     group = engineGroup(program, folder);
     QVERIFY(group);
@@ -187,7 +193,7 @@ void TestAppQuit::killedProgramTakesItsDownloadAlong()
     // Its transfer folder stayed behind; the next start of the program removes it.
     QVERIFY(!transferLeftovers(folder).isEmpty());
     QProcess next;
-    startProgram(next, environment, server.url(FixturePath::mp4), folder, false);
+    startProgram(next, environment, server.url(FixturePath::mp4), folder);
     QVERIFY(next.waitForStarted());
     const auto endNext = qScopeGuard([&] {
         ::kill(pid_t(next.processId()), SIGTERM);
@@ -196,6 +202,37 @@ void TestAppQuit::killedProgramTakesItsDownloadAlong()
     });
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/clip.mp4"), 20'000);
     QTRY_COMPARE_WITH_TIMEOUT(transferLeftovers(folder), QStringList(), 5000);
+}
+
+// A file saved a moment before the signal keeps its history row: what the run reported while the
+// program was ending is still handled before the settings are written.
+void TestAppQuit::fileSavedJustBeforeTheEndKeepsItsHistoryRow()
+{
+    TestEnvironment environment;
+    const QString folder = environment.path("Downloads");
+    ProgramUnderTest run;
+    QProcess &program = run.program;
+    startProgram(program, environment, QStringLiteral("https://example.com/watch?v=kept"), folder,
+                 R"({"steps": [{"stdout": "ZELTRA_METADATA:{\"title\": \"Kept Clip\"}"},
+                               {"write": "kept.mp4", "size": 4096},
+                               {"stdout": "ZELTRA_FILE:{dir}/kept.mp4"}, {"sleep": 60}]})");
+    QVERIFY(program.waitForStarted());
+    const QString saved = folder + QStringLiteral("/kept.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 20'000);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(5000), "the program did not end within 5 seconds");
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(saved));
+
+    QFile settings(environment.path(".config/Tavrin Video Downloader/settings.json"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(settings.readAll()).object();
+    const QByteArray history =
+        QByteArray::fromBase64(stored.value("videoDownloadHistory.v1").toObject().value("base64").toString().toLatin1());
+    const QJsonArray rows = QJsonDocument::fromJson(history).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("path").toString(), saved);
 }
 
 int main(int argc, char **argv)
