@@ -25,6 +25,8 @@ packages=(
   yt-dlp ffmpeg unzip zip openssl
   # tests: fixture servers, X display with a tray host, fonts for every script
   libcpp-httplib-dev xvfb xauth trayer x11-utils imagemagick xdotool
+  # tests: reads QR codes back from screenshots
+  zbar-tools
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji dbus
   # tests: the accessibility bus and a client that presses controls through it
   at-spi2-core python3-pyatspi

@@ -560,21 +560,52 @@ void FakeAccountService::profile(const AccountRequest &request, httplib::Respons
 
 void FakeAccountService::security(const AccountRequest &request, httplib::Response &response)
 {
-    if (authorize(request, response).isEmpty())
+    const QString userID = authorize(request, response);
+    if (userID.isEmpty())
         return;
-    if (request.method == QLatin1String("GET"))
-        return reply(response, 200,
-                     {{"authenticatorEnabled", false}, {"emailEnabled", false}, {"emailConfigured", false},
-                      {"verificationRequired", false}});
-    const QString action = request.json().value("action").toString();
+    std::lock_guard lock(m_mutex);
+    Security &state = m_security[userID];
+    if (request.method == QLatin1String("GET")) {
+        QJsonObject status{{"enabled", state.authenticator}, {"emailEnabled", state.email},
+                           {"emailConfigured", m_emailConfigured}, {"verificationRequired", false}};
+        if (!state.verificationEmail.isEmpty())
+            status.insert("verificationEmail", state.verificationEmail);
+        return reply(response, 200, status);
+    }
+    const QJsonObject body = request.json();
+    const QString action = body.value("action").toString();
     static const QStringList actions = {"setup", "confirm", "verify", "disable", "email-setup", "email-send",
                                         "email-confirm", "email-verify", "email-disable"};
     if (!actions.contains(action))
         return fail(response, 400, QStringLiteral("Unknown action."));
+    const bool rightCode = body.value("code").toString() == securityCode;
+    const QJsonArray recovery{"RCV1-AAAA", "RCV2-BBBB"};
     QJsonObject answer{{"ok", true}, {"verificationRequired", false}};
     if (action == QLatin1String("setup")) {
         answer.insert("secret", "JBSWY3DPEHPK3PXP");
-        answer.insert("otpauth", "otpauth://totp/Tavrin?secret=JBSWY3DPEHPK3PXP");
+        answer.insert("uri", setupLink);
+    } else if (action == QLatin1String("confirm") || action == QLatin1String("verify")) {
+        if (!rightCode)
+            return fail(response, 400, QStringLiteral("Invalid verification code."));
+        if (action == QLatin1String("confirm")) {
+            state.authenticator = true;
+            answer.insert("recoveryCodes", recovery);
+        }
+    } else if (action == QLatin1String("disable")) {
+        state.authenticator = false;
+    } else if (action == QLatin1String("email-setup") || action == QLatin1String("email-send")) {
+        state.verificationEmail = body.value("email").toString();
+        answer.insert("emailHint", "a***@example.com");
+    } else if (action == QLatin1String("email-confirm") || action == QLatin1String("email-verify")) {
+        if (!rightCode)
+            return fail(response, 400, QStringLiteral("Invalid verification code."));
+        if (action == QLatin1String("email-confirm")) {
+            state.email = true;
+            answer.insert("emailEnabled", true);
+            answer.insert("recoveryCodes", recovery);
+        }
+    } else if (action == QLatin1String("email-disable")) {
+        state.email = false;
     }
     reply(response, 200, answer);
 }

@@ -90,6 +90,12 @@ public:
     void setTroubleDelay(std::chrono::milliseconds delay) { m_troubleDelay = delay; }
     qint64 lockoutRetryAtMs() const { return m_lockoutRetryAt; }
 
+    // The security endpoint: the one code it takes for every confirmation, and the link of a setup.
+    static inline const QString securityCode = QStringLiteral("123456");
+    static inline const QString setupLink =
+        QStringLiteral("otpauth://totp/Tavrin:ana%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Tavrin");
+    void setEmailConfigured(bool on) { m_emailConfigured = on; }
+
     void setPageSize(int items) { m_pageSize = items; }
     // Every support reply names a further page, without end.
     void setEndlessSupportCursors(bool on) { m_endlessSupportCursors = on; }
@@ -173,6 +179,14 @@ private:
     QHash<QString, QList<QJsonObject>> m_commands;
     QHash<QString, QList<QJsonObject>> m_reports;
     QList<Device> m_devices;
+    struct Security
+    {
+        bool authenticator = false;
+        bool email = false;
+        QString verificationEmail;
+    };
+    QHash<QString, Security> m_security; // by user id
+    bool m_emailConfigured = true;
     QSet<QString> m_refused;
     int m_pageSize = 50;
     bool m_endlessSupportCursors = false;

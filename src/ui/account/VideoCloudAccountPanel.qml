@@ -272,7 +272,12 @@ Item {
         id: devicesSheet
         VideoLoginActivitySheet {}
     }
+    Component {
+        id: securitySheet
+        VideoAccountSecuritySheet {}
+    }
     onShowsDevicesChanged: if (showsDevices) present(devicesSheet, () => showsDevices = false)
+    onShowsSecurityChanged: if (showsSecurity) present(securitySheet, () => showsSecurity = false)
     function present(component, onGone) {
         const sheet = component.createObject(panel.Window.window ? panel.Window.window.contentItem : panel,
                                              {cloud: panel.cloud, lang: panel.lang})

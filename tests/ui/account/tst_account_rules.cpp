@@ -5,6 +5,8 @@
 #include "VideoCloudAccountPanelState.h"
 #include "VideoCloudTexts.h"
 #include "VideoLoginActivityState.h"
+#include "VideoAccountSecurityState.h"
+#include "VideoQrCode.h"
 
 #include <QTimeZone>
 
@@ -237,6 +239,93 @@ private slots:
         sheet.setActive(false);
         QTest::qWait(1500);
         QCOMPARE(sheet.rows().size(), 1);
+    }
+
+    void emailCodeFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("pasted with dashes and spaces") << "12-34 56 7" << "123456";
+        QTest::newRow("a seventh digit") << "1234567" << "123456";
+        QTest::newRow("letters and other digits") << "a1٢b3" << "13";
+        QTest::newRow("empty") << "" << "";
+    }
+    void emailCodeFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(VideoAccountSecurityState::digitsOnlyCode(typed), kept);
+        VideoAccountSecurityState sheet;
+        sheet.setEmailCode(typed);
+        QCOMPARE(sheet.emailCode(), kept);
+    }
+
+    // What the security sheet sends, by its state.
+    void securityBodies()
+    {
+        QCOMPARE(VideoAccountSecurityState::confirmBody(true, "12 3"), (QJsonObject{{"action", "confirm"}, {"code", "12 3"}}));
+        QCOMPARE(VideoAccountSecurityState::confirmBody(false, "x"), (QJsonObject{{"action", "verify"}, {"code", "x"}}));
+        QCOMPARE(VideoAccountSecurityState::sendEmailBody(false, " a@b "),
+                 (QJsonObject{{"action", "email-setup"}, {"email", " a@b "}}));
+        QCOMPARE(VideoAccountSecurityState::sendEmailBody(true, "a@b"), (QJsonObject{{"action", "email-send"}, {"email", "a@b"}}));
+        QCOMPARE(VideoAccountSecurityState::confirmEmailBody(false, "123456"),
+                 (QJsonObject{{"action", "email-confirm"}, {"code", "123456"}}));
+        QCOMPARE(VideoAccountSecurityState::confirmEmailBody(true, "123456"),
+                 (QJsonObject{{"action", "email-verify"}, {"code", "123456"}}));
+        QCOMPARE(VideoAccountSecurityState::textList(QJsonArray{"a", "b"}), QStringList({"a", "b"}));
+        QCOMPARE(VideoAccountSecurityState::textList(QJsonArray{"a", 1}), QStringList());
+        QCOMPARE(VideoAccountSecurityState::textList(QJsonValue("a")), QStringList());
+    }
+
+    // Replies with values of other types read as absent; a setup without a key keeps "Set Up" there.
+    void securityReplies()
+    {
+        auto cloud = m.startSignedIn({}, {}, false);
+        VideoAccountSecurityState sheet;
+        sheet.setCloud(cloud.get());
+        sheet.setActive(true);
+        auto waitIdle = [&] { QVERIFY(QTest::qWaitFor([&] { return !sheet.busy(); }, 20000)); };
+        m.service.answerNext("security", 200,
+                             R"({"enabled":"yes","emailEnabled":1,"emailConfigured":true,"verificationEmail":7,"verificationRequired":true})");
+        sheet.loadStatus();
+        QVERIFY(sheet.busy());
+        sheet.saveProfile(); // dropped while busy
+        waitIdle();
+        QVERIFY(!sheet.enabled());
+        QVERIFY(!sheet.emailEnabled());
+        QCOMPARE(sheet.verificationEmail(), m.ana.email);
+        QCOMPARE(sheet.message(), QStringLiteral("Verify an authenticator, email or recovery code to continue."));
+        QCOMPARE(m.service.requests("profile").size(), 0);
+        m.service.answerNext("security", 200, "{\"uri\":\"otpauth:\\/\\/totp\\/x\"}");
+        sheet.setUpAuthenticator();
+        waitIdle();
+        QVERIFY(!sheet.hasSecret());
+        QCOMPARE(sheet.uri(), QStringLiteral("otpauth:/") + QStringLiteral("/totp/x"));
+        // The message stays from before.
+        QCOMPARE(sheet.message(), QStringLiteral("Verify an authenticator, email or recovery code to continue."));
+        m.service.answerNext("security", 200, R"({"recoveryCodes":"ABC","emailHint":5})");
+        sheet.sendEmailCode();
+        waitIdle();
+        QCOMPARE(sheet.message(), QStringLiteral("Code sent to your account email. Expires in 30 minutes."));
+        QVERIFY(sheet.emailPending());
+        // A failure shows the error's text and changes nothing else.
+        m.service.failNext("security", Trouble::ServerErrorHtml);
+        sheet.disableEmailVerification();
+        waitIdle();
+        QVERIFY(sheet.emailPending());
+        QVERIFY(!sheet.message().isEmpty());
+    }
+
+    // A link too long for any QR code gives no image; a usable one gives a square with its quiet zone.
+    void qrImages()
+    {
+        QVERIFY(VideoQrCode::image(QString()).isNull());
+        QVERIFY(VideoQrCode::image(QString(8000, QLatin1Char('x'))).isNull());
+        const QImage image = VideoQrCode::image(FakeAccountService::setupLink);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width(), image.height());
+        QCOMPARE(image.pixel(3, 3), qRgb(255, 255, 255)); // quiet zone
+        QCOMPARE(image.pixel(4, 4), qRgb(0, 0, 0));       // finder pattern corner
     }
 
     // Only the signed-in user's own saved downloads count as synced, and only when the cloud has them.

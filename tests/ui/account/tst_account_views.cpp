@@ -5,6 +5,8 @@
 #include "QmlViewHarness.h"
 
 #include <QAccessible>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 
@@ -69,6 +71,15 @@ class AccountViewsTest : public QObject
     void press(const QString &name)
     {
         harness->scrollIntoView(name);
+        // Popups lay out late: scroll the security sheet by hand when the item is still below it.
+        if (QObject *scroller = harness->find<QObject>("securityScroller"); scroller && item(name)) {
+            QQuickItem *flick = qobject_cast<QQuickItem *>(scroller);
+            const QRectF frame = item(name)->mapRectToItem(flick, item(name)->boundingRect());
+            if (item(name)->parentItem() && flick->isAncestorOf(item(name)) && frame.bottom() > flick->height()) {
+                flick->setProperty("contentY", flick->property("contentY").toReal() + frame.bottom() - flick->height());
+                harness->settle();
+            }
+        }
         QVERIFY2(harness->click(name), qPrintable(name));
     }
     void shot(const QString &name)
@@ -348,6 +359,129 @@ private slots:
         harness->settle(300);
         QVERIFY(!visible("devicesList"));
         QVERIFY(!harness->find<QObject>("loginSheetPanel")->property("showsDevices").toBool());
+    }
+
+    // The service asking for a second factor opens the security sheet by itself.
+    void verificationOpensSecurity()
+    {
+        startSignedIn({}, true);
+        QVERIFY(showSheet());
+        QVERIFY(!visible("securitySheet"));
+        m.service.failNext("sync", Trouble::MFARequired);
+        cloud->scheduleSync();
+        QVERIFY(QTest::qWaitFor([&] { return cloud->needsSecurityVerification(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return visible("securityContent"); }, 3000));
+        press("securityDone");
+    }
+
+    // Setup shows the key and a QR code that reads back as the link; a wrong code keeps both, the right
+    // one shows the recovery codes. While a request runs everything is disabled, "Done" included.
+    void authenticatorSetup()
+    {
+        startSignedIn({});
+        QVERIFY(showSheet());
+        press("dashboardSecurity");
+        QVERIFY(QTest::qWaitFor([&] { return visible("securitySetUp") && enabled("securitySetUp"); }, 20000));
+        QCOMPARE(text("securityAuthenticatorState"), QStringLiteral("Authenticator protection is off"));
+        QCOMPARE(text("securityName"), m.ana.name);
+        m.service.delayNext("security", std::chrono::milliseconds(800));
+        press("securitySetUp");
+        QVERIFY(!enabled("securityDone"));
+        QVERIFY(!enabled("securityName"));
+        QVERIFY(QTest::qWaitFor([&] { return visible("securitySetupKey"); }, 20000));
+        QVERIFY(enabled("securityDone"));
+        QCOMPARE(text("securitySetupKey"), QStringLiteral("JBSWY3DPEHPK3PXP"));
+        QVERIFY(visible("securityQrCode"));
+        QVERIFY(!visible("securitySetUp"));
+        QCOMPARE(text("securityConfirm"), QStringLiteral("Confirm Setup"));
+        harness->scrollIntoView("securityQrCode");
+        shot("security-qr-en-dark");
+        const QString zbar = QStandardPaths::findExecutable("zbarimg");
+        if (!zbar.isEmpty()) {
+            QQuickItem *qr = item("securityQrCode");
+            const QRectF frame = qr->mapRectToScene(qr->boundingRect());
+            const QString file = harness->home.path("qr.png");
+            QVERIFY(harness->window->grabWindow().copy(frame.toAlignedRect().adjusted(-10, -10, 10, 10)).save(file));
+            QProcess reader;
+            reader.start(zbar, {"--raw", "-q", file});
+            QVERIFY(reader.waitForFinished(20000));
+            QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), FakeAccountService::setupLink);
+        }
+        type("securityCode", "000000");
+        press("securityConfirm");
+        QVERIFY(QTest::qWaitFor([&] { return text("securityMessage") == "Invalid verification code."; }, 20000));
+        QVERIFY(visible("securitySetupKey"));
+        QVERIFY(visible("securityQrCode"));
+        QCOMPARE(text("securityCode"), QStringLiteral("000000"));
+        harness->find<QObject>("securityCode")->setProperty("text", "");
+        type("securityCode", FakeAccountService::securityCode);
+        press("securityConfirm");
+        QVERIFY(QTest::qWaitFor([&] { return visible("securityRecoveryCodes"); }, 20000));
+        QCOMPARE(text("securityRecoveryCodes"), QStringLiteral("RCV1-AAAA\nRCV2-BBBB"));
+        QCOMPARE(text("securityMessage"), QStringLiteral("Save these recovery codes safely. Each works once."));
+        QCOMPARE(text("securityAuthenticatorState"), QStringLiteral("Authenticator enabled"));
+        QVERIFY(!visible("securityQrCode"));
+        QVERIFY(visible("securityTurnOff"));
+        QCOMPARE(text("securityConfirm"), QStringLiteral("Verify Code"));
+        harness->scrollIntoView("securityRecoveryCodes");
+        shot("security-codes-en-dark");
+        press("securityTurnOff");
+        QVERIFY(QTest::qWaitFor([&] { return text("securityMessage") == "Authenticator disabled."; }, 20000));
+        QVERIFY(!visible("securityRecoveryCodes"));
+        press("securityDone");
+    }
+
+    // The four e-mail states: off, code sent, on, on with a code sent; and the delivery notice.
+    void emailVerification()
+    {
+        startSignedIn({});
+        QVERIFY(showSheet());
+        press("dashboardSecurity");
+        QVERIFY(QTest::qWaitFor([&] { return enabled("securitySendEmail"); }, 20000));
+        // Off.
+        QCOMPARE(text("securitySendEmail"), QStringLiteral("Send Verification Code"));
+        QCOMPARE(text("securityEmailState"), QStringLiteral("Email verification is off"));
+        QVERIFY(!visible("securityEmailCodeEntry"));
+        QVERIFY(!visible("securityDeliveryNotice"));
+        QVERIFY(enabled("verificationEmailAddress"));
+        // Code sent for a new address: the entry takes the focus and keeps digits only.
+        press("securitySendEmail");
+        QVERIFY(QTest::qWaitFor([&] { return visible("securityEmailCodeEntry"); }, 20000));
+        QCOMPARE(text("securityMessage"), QStringLiteral("Code sent to a***@example.com. Expires in 30 minutes."));
+        QCOMPARE(text("securitySendEmail"), QStringLiteral("Resend Email Code"));
+        QVERIFY(QTest::qWaitFor([&] { return item("emailVerificationCode")->hasActiveFocus(); }, 2000));
+        for (QChar c : QStringLiteral("12-34 5"))
+            QTest::keyClick(harness->window.get(), c.toLatin1());
+        QCOMPARE(text("emailVerificationCode"), QStringLiteral("12345"));
+        QVERIFY(!enabled("securityVerifyEmail"));
+        QTest::keyClick(harness->window.get(), '6');
+        QTest::keyClick(harness->window.get(), '7');
+        QCOMPARE(text("emailVerificationCode"), QStringLiteral("123456"));
+        QVERIFY(enabled("securityVerifyEmail"));
+        press("securityVerifyEmail");
+        // On: the address is locked and the turn-off is offered.
+        QVERIFY(QTest::qWaitFor([&] { return text("securityEmailState") == "Email verification is enabled"; }, 20000));
+        QCOMPARE(text("securityMessage"), QStringLiteral("Email verification enabled. Save these one-use recovery codes."));
+        QVERIFY(!enabled("verificationEmailAddress"));
+        QVERIFY(visible("securityDisableEmail"));
+        QCOMPARE(text("securitySendEmail"), QStringLiteral("Send Email Code"));
+        // On, code sent.
+        press("securitySendEmail");
+        QVERIFY(QTest::qWaitFor([&] { return text("securitySendEmail") == "Resend Email Code"; }, 20000));
+        QCOMPARE(m.service.requests("security").last().json().value("action").toString(), QStringLiteral("email-send"));
+        harness->scrollIntoView("securityDisableEmail");
+        shot("security-email-en-dark");
+        press("securityDisableEmail");
+        QVERIFY(QTest::qWaitFor([&] { return text("securityMessage") == "Email verification disabled."; }, 20000));
+        QVERIFY(!visible("securityEmailCodeEntry"));
+        press("securityDone");
+        // Without a sender the send button is locked and the notice shows.
+        m.service.setEmailConfigured(false);
+        press("dashboardSecurity");
+        QVERIFY(QTest::qWaitFor([&] { return visible("securityDeliveryNotice") && enabled("securityDone"); }, 20000));
+        QVERIFY(!enabled("securitySendEmail"));
+        m.service.setEmailConfigured(true);
+        press("securityDone");
     }
 
     // Every control answers a screen reader's Press.
