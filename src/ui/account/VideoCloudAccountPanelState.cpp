@@ -2,6 +2,8 @@
 
 #include "TranslationTables.h"
 #include "VideoDisplayTexts.h"
+#include "VideoDateText.h"
+#include "VideoCloudHistoryModel.h"
 #include "VideoCloudAccount.h"
 #include "VideoCloudService.h"
 #include "VideoCloudSystemBrowser.h"
@@ -184,4 +186,18 @@ QString VideoCloudTextsQml::formatDate(const QString &text, const QString &langu
 QString VideoCloudTextsQml::formatName(const QString &preset) const
 {
     return formatDisplayName(preset);
+}
+
+QString VideoCloudTextsQml::localDate(const QDateTime &date, const QString &language) const
+{
+    return historyDateString(date, language);
+}
+
+bool VideoCloudTextsQml::isSynced(const QVariant &id, const QVariant &owner, VideoCloudAccount *cloud) const
+{
+    if (!cloud)
+        return false;
+    const QUuid uuid = id.metaType() == QMetaType::fromType<QUuid>() ? id.value<QUuid>() : QUuid(id.toString());
+    const QString signedIn = cloud->user() ? cloud->user()->id : QString();
+    return isSyncedLocalItem(uuid, owner.isNull() ? QString() : owner.toString(), signedIn, *cloud->historyModel());
 }

@@ -99,4 +99,9 @@ public:
     Q_INVOKABLE QString formatDate(const QString &text, const QString &language, const QString &fallback) const;
     // The display label of a format preset ("MP3 320 kbps" for "MP3 Audio").
     Q_INVOKABLE QString formatName(const QString &preset) const;
+    // A local download's save date as its history row shows it.
+    Q_INVOKABLE QString localDate(const QDateTime &date, const QString &language) const;
+    // Whether a local download (its id and owner, undefined when saved signed out) counts as synced for
+    // the account now.
+    Q_INVOKABLE bool isSynced(const QVariant &id, const QVariant &owner, VideoCloudAccount *cloud) const;
 };

@@ -3,6 +3,8 @@
 // dashboard and its actions, the delete confirmation, and the busy rules. Also writes the screenshots.
 #include "../../cloud/AccountTestSupport.h"
 #include "QmlViewHarness.h"
+#include "DownloadHistory.h"
+#include "VideoDownloaderModel.h"
 
 #include <QAccessible>
 #include <QProcess>
@@ -482,6 +484,62 @@ private slots:
         QVERIFY(!enabled("securitySendEmail"));
         m.service.setEmailConfigured(true);
         press("securityDone");
+    }
+
+    // Local and synced downloads side by side; "Cloud" marks only the signed-in user's own synced ones.
+    void unifiedHistory()
+    {
+        VideoCloudPartition partition;
+        partition.items = makeItems(3);
+        startSignedIn(partition);
+        harness = std::make_unique<QmlViewHarness>();
+        auto local = [](const QString &name, const QUuid &id, const std::optional<QString> &owner) {
+            DownloadHistoryItem item;
+            item.id = id;
+            item.name = name;
+            item.path = "/tmp/" + name + ".mp4";
+            item.kind = "Video";
+            item.savedAt = QDateTime(QDate(2026, 3, 1), QTime(8, 15), QTimeZone::utc());
+            item.cloudOwnerID = owner;
+            return item;
+        };
+        const QList<DownloadHistoryItem> rows{local("Mine, synced", partition.items[0].id, m.ana.id),
+                                              local("Bea's, same id", partition.items[1].id, m.bea.id),
+                                              local("Signed out", partition.items[2].id, std::nullopt),
+                                              local("Mine, not synced", QUuid::createUuid(), m.ana.id)};
+        harness->store.setValue(VideoDownloaderModel::HistoryKey, *DownloadHistory::encode(rows));
+        std::shared_ptr<VideoCloudAccount> shared(cloud.get(), [](VideoCloudAccount *) {});
+        auto downloader = std::make_unique<VideoDownloaderModel>(&harness->store, qEnvironmentVariable("TAVRIN_FAKE_YT_DLP"),
+                                                                 harness->home.path("jar/cookies.txt"), shared, false);
+        QVERIFY(harness->load("import Tavrin.Account", "VideoUnifiedHistory",
+                              {{"downloader", QVariant::fromValue(downloader.get())}}, {640, 610}));
+        harness->settle(200);
+        QVERIFY(visible("historyLocalHeader"));
+        QVERIFY(visible("historyCloudHeader"));
+        QVERIFY(!visible("historyEmpty"));
+        QStringList marked;
+        QList<QQuickItem *> items{harness->window->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            items.append(items[i]->childItems());
+            if (items[i]->objectName() == "historyCloudMark" && items[i]->isVisible())
+                marked << items[i]->parentItem()->property("record").value<DownloadHistoryItem>().name;
+        }
+        QCOMPARE(marked, QStringList{"Mine, synced"});
+        QObject *firstCloudRow = harness->find<QObject>("historyCloudRow");
+        QVERIFY(firstCloudRow);
+        QCOMPARE(firstCloudRow->property("title").toString(), cloud->historyItems().first().title);
+        shot("history-both-en-dark");
+        harness->unload();
+        downloader.reset();
+    }
+
+    void privacyNotice()
+    {
+        startSignedOut();
+        harness = std::make_unique<QmlViewHarness>("en", "Paper White");
+        QVERIFY(harness->load("import Tavrin.Account", "VideoCloudPrivacyNotice", {}, {600, 300}));
+        QVERIFY(text("privacyNoticeCloud").contains("Authentication uses tavrin.app and Firebase; sync uses tavrin.app."));
+        shot("privacy-en-paper");
     }
 
     // Every control answers a screen reader's Press.
