@@ -10,7 +10,8 @@ Button {
     property VideoCloudAccount cloud
     property string lang: Texts.language
     readonly property var user: cloud ? cloud.user : undefined
-    signal action()
+    // Runs what the owner gives (a Button already has an `action` property).
+    signal accountAction()
 
     objectName: "accountButton"
     hoverEnabled: true
@@ -58,5 +59,5 @@ Button {
     Accessible.name: text
     Accessible.description: user ? Texts.localized("Signed in to Tavrin", lang) : ""
     Accessible.onPressAction: clicked()
-    onClicked: action()
+    onClicked: accountAction()
 }

@@ -536,10 +536,33 @@ private slots:
     void privacyNotice()
     {
         startSignedOut();
-        harness = std::make_unique<QmlViewHarness>("en", "Paper White");
+        qputenv("TAVRIN_COLOR_SCHEME", "light");
+        harness = std::make_unique<QmlViewHarness>("en", "Sunset Amber");
         QVERIFY(harness->load("import Tavrin.Account", "VideoCloudPrivacyNotice", {}, {600, 300}));
+        qunsetenv("TAVRIN_COLOR_SCHEME");
         QVERIFY(text("privacyNoticeCloud").contains("Authentication uses tavrin.app and Firebase; sync uses tavrin.app."));
-        shot("privacy-en-paper");
+        shot("privacy-en-light");
+    }
+
+    // The title bar's button: "Account Login" signed out, the name signed in (also an empty one).
+    void accountButton()
+    {
+        startSignedOut();
+        harness = std::make_unique<QmlViewHarness>();
+        QVERIFY(harness->load("import Tavrin.Account", "VideoCloudAccountButton",
+                              {{"cloud", QVariant::fromValue(cloud.get())}}, {200, 30}));
+        QSignalSpy pressed(harness->view, SIGNAL(accountAction()));
+        QCOMPARE(text("accountButtonLabel"), QStringLiteral("Account Login"));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(harness->view);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(pressed.size(), 1);
+        m.signInThroughBrowser(*cloud, m.ana);
+        harness->settle();
+        QCOMPARE(text("accountButtonLabel"), m.ana.name);
+        QCOMPARE(button->text(QAccessible::Description), QStringLiteral("Signed in to Tavrin"));
+        awaitDone(cloud->signOut());
+        harness->settle();
+        QCOMPARE(text("accountButtonLabel"), QStringLiteral("Account Login"));
     }
 
     // Every control answers a screen reader's Press.
@@ -557,14 +580,17 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("theme");
-        QTest::newRow("de light") << "de" << "Paper White";
-        QTest::newRow("ar dark") << "ar" << "Midnight Slate";
-        QTest::newRow("en light") << "en" << "Paper White";
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::newRow("de light") << "de" << "Emerald Forest" << QByteArray("light");
+        QTest::newRow("ar dark") << "ar" << "Midnight Slate" << QByteArray("dark");
+        QTest::newRow("en light") << "en" << "Sunset Amber" << QByteArray("light");
     }
     void screenshots()
     {
         QFETCH(QString, language);
         QFETCH(QString, theme);
+        QFETCH(QByteArray, scheme);
+        qputenv("TAVRIN_COLOR_SCHEME", scheme);
         VideoCloudPartition partition;
         partition.items = makeItems(11);
         partition.totalCount = 11;
@@ -572,10 +598,12 @@ private slots:
         partition.lastSync = QStringLiteral("2026-03-02T10:00:00.000Z");
         startSignedIn(partition);
         QVERIFY(showSheet(language, theme));
-        shot(QStringLiteral("dashboard-%1-%2").arg(language, theme.section(' ', 0, 0).toLower()));
+        const QString suffix = language + "-" + QString::fromLatin1(scheme);
+        shot("dashboard-" + suffix);
         awaitDone(cloud->signOut());
         QVERIFY(showSheet(language, theme));
-        shot(QStringLiteral("login-%1-%2").arg(language, theme.section(' ', 0, 0).toLower()));
+        shot("login-" + suffix);
+        qunsetenv("TAVRIN_COLOR_SCHEME");
     }
 };
 
