@@ -37,18 +37,7 @@ Popup {
     }
     onClosed: security.active = false
 
-    component Field: TextField {
-        color: Theme.primaryLabel
-        placeholderTextColor: Theme.secondaryLabel
-        font.pixelSize: 13
-        Accessible.name: placeholderText
-        background: Rectangle {
-            radius: 6
-            color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.045)
-            border.width: 1
-            border.color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.2)
-        }
-    }
+    component Field: VideoAccountField {}
     component Note: VideoLabel {
         width: parent ? parent.width : 0
         horizontalAlignment: Text.AlignLeft
@@ -306,17 +295,10 @@ Popup {
                 Note {
                     text: Texts.localized("Authenticator codes work worldwide without delivery charges. SMS and WhatsApp verification are unavailable on the free plan.", sheet.lang)
                 }
-                VideoPlainButton {
+                VideoAccountLink {
                     objectName: "securityManageLink"
                     anchors.left: parent.left
-                    borderless: true
                     text: Texts.localized("Manage Account on " + CloudTexts.siteName, sheet.lang)
-                    contentItem: VideoLabel {
-                        text: parent.text
-                        color: Theme.accent
-                        font.pixelSize: 13
-                        font.underline: true
-                    }
                     onClicked: manage.openAccountPage("/account/security")
                     VideoCloudAccountPanelState {
                         id: manage

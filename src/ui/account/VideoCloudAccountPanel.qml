@@ -132,7 +132,7 @@ Item {
                     font.pixelSize: 13
                     color: Theme.secondaryLabel
                 }
-                TextField {
+                VideoAccountField {
                     id: emailField
                     objectName: "accountEmailField"
                     LayoutMirroring.enabled: false
@@ -142,17 +142,7 @@ Item {
                     text: form.email
                     onTextEdited: form.email = text
                     placeholderText: Texts.localized("Email", panel.lang)
-                    placeholderTextColor: Theme.secondaryLabel
-                    color: Theme.primaryLabel
-                    font.pixelSize: 13
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                    Accessible.name: Texts.localized("Email", panel.lang)
-                    background: Rectangle {
-                        radius: 6
-                        color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.045)
-                        border.width: 1
-                        border.color: Qt.rgba(Theme.primaryLabel.r, Theme.primaryLabel.g, Theme.primaryLabel.b, 0.2)
-                    }
                 }
                 VideoAccountPasswordField {
                     objectName: "accountPasswordField"
@@ -206,28 +196,14 @@ Item {
                         onClicked: form.beginBrowserSignIn(provider)
                     }
                 }
-                VideoPlainButton {
+                VideoAccountLink {
                     objectName: "accountRegisterLink"
-                    borderless: true
                     text: Texts.localized("Create Free Account on " + panel.site, panel.lang)
-                    contentItem: VideoLabel {
-                        text: parent.text
-                        color: Theme.accent
-                        font.pixelSize: 13
-                        font.underline: true
-                    }
                     onClicked: form.openAccountPage("/register")
                 }
-                VideoPlainButton {
+                VideoAccountLink {
                     objectName: "accountForgotLink"
-                    borderless: true
                     text: Texts.localized("Forgot Password?", panel.lang)
-                    contentItem: VideoLabel {
-                        text: parent.text
-                        color: Theme.accent
-                        font.pixelSize: 13
-                        font.underline: true
-                    }
                     onClicked: form.openAccountPage("/forgot-password")
                 }
             }

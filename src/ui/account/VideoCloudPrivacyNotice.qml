@@ -29,17 +29,10 @@ Column {
         color: Theme.primaryLabel
         text: Texts.localized("Cloud metadata is private to your account. Signing out stops sync and hides cached cloud items. Pending items remain on this computer, separated by account, for the same account to resume later. The session token is encrypted locally using a device-bound key. Authentication uses " + CloudTexts.siteName + " and Firebase; sync uses " + CloudTexts.siteName + ". Cloud-only history cannot play media files that are not on this computer.", notice.lang)
     }
-    VideoPlainButton {
+    VideoAccountLink {
         objectName: "privacyNoticeLink"
         anchors.left: parent.left
-        borderless: true
         text: Texts.localized("Cloud Sync Privacy", notice.lang)
-        contentItem: VideoLabel {
-            text: parent.text
-            color: Theme.accent
-            font.pixelSize: 13
-            font.underline: true
-        }
         onClicked: pages.openAccountPage("/downloader-privacy")
         VideoCloudAccountPanelState { id: pages }
     }
