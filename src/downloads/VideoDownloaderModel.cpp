@@ -115,6 +115,7 @@ void VideoDownloaderModel::setOverallProgress(const VideoOverallProgress &progre
 void VideoDownloaderModel::setPlaylistProgress(const VideoPlaylistProgress &progress) { assign(m_playlistProgress, progress, &VideoDownloaderModel::playlistProgressChanged); }
 void VideoDownloaderModel::setPlaylistFilter(VideoPlaylistFilter filter) { assign(m_playlistFilter, filter, &VideoDownloaderModel::playlistFilterChanged); }
 void VideoDownloaderModel::setCoordinatesPlaylist(bool on) { assign(m_coordinatesPlaylist, on, &VideoDownloaderModel::coordinatesPlaylistChanged); }
+void VideoDownloaderModel::setPreparingPlaylist(bool on) { assign(m_preparingPlaylist, on, &VideoDownloaderModel::preparingPlaylistChanged); }
 void VideoDownloaderModel::setWorkers(const QList<VideoDownloaderModel *> &workers) { assign(m_workers, workers, &VideoDownloaderModel::workersChanged); }
 void VideoDownloaderModel::setWarmUpStatus(const QString &text) { assign(m_warmUpStatus, text, &VideoDownloaderModel::warmUpStatusChanged); }
 void VideoDownloaderModel::setDiagnosticInfo(const QString &text) { assign(m_diagnosticInfo, text, &VideoDownloaderModel::diagnosticInfoChanged); }

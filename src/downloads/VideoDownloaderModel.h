@@ -85,6 +85,7 @@ class VideoDownloaderModel final : public QObject {
     Q_PROPERTY(VideoPlaylistProgress playlistProgress READ playlistProgress NOTIFY playlistProgressChanged)
     Q_PROPERTY(QString playlistFilter READ playlistFilterValue WRITE setPlaylistFilterValue NOTIFY playlistFilterChanged)
     Q_PROPERTY(bool coordinatesPlaylist READ coordinatesPlaylist NOTIFY coordinatesPlaylistChanged)
+    Q_PROPERTY(bool preparingPlaylist READ preparingPlaylist NOTIFY preparingPlaylistChanged)
     Q_PROPERTY(QList<QObject *> workers READ workerObjects NOTIFY workersChanged)
     Q_PROPERTY(QString warmUpStatus READ warmUpStatus NOTIFY warmUpStatusChanged)
     Q_PROPERTY(QString diagnosticInfo READ diagnosticInfo NOTIFY diagnosticInfoChanged)
@@ -274,6 +275,20 @@ public:
 
     // A file a worker saved for its job: recorded in this model's history.
     void playlistItemSaved(const QString &path, const VideoDownloadJob &job);
+    // Playlist jobs: loading a playlist's tracks, then handing each track to a track worker.
+    void loadPlaylistQueue(const VideoDownloadJob &job, const QString &enginePath);
+    void finishPlaylistLoad(VideoDownloadJob job, const std::optional<QByteArray> &details);
+    void startPlaylistJob(const VideoDownloadJob &job);
+    void playlistTrackUpdate(const VideoPlaylistProgress &progress);
+    static void playlistWorkerFinished(const QPointer<VideoDownloaderModel> &coordinator,
+                                       const QPointer<VideoDownloaderModel> &worker);
+    // Retries one failed track of this model's playlist; anything else is ignored.
+    void requeueTrack(const VideoPlaylistTrack &track);
+    // The track list's Retry: the track with that index in this model's playlist.
+    Q_INVOKABLE void retryPlaylistTrack(int index);
+    // How long a playlist's details may load before the playlist runs whole instead.
+    std::chrono::milliseconds playlistDetailsDeadline{std::chrono::seconds(35)};
+    const QList<VideoDownloadJob> &playlistPending() const { return m_playlistPending; }
     // A queue worker's run ended; both are held weakly.
     static void workerFinished(const QPointer<VideoDownloaderModel> &parent,
                                const QPointer<VideoDownloaderModel> &worker, const VideoDownloadJob &job);
@@ -375,6 +390,8 @@ public:
     VideoPlaylistFilter playlistFilter() const { return m_playlistFilter; }
     void setPlaylistFilter(VideoPlaylistFilter filter);
     bool coordinatesPlaylist() const { return m_coordinatesPlaylist; }
+    bool preparingPlaylist() const { return m_preparingPlaylist; }
+    void setPreparingPlaylist(bool on);
     void setCoordinatesPlaylist(bool on);
     const QList<VideoDownloaderModel *> &workers() const { return m_workers; }
     void setWorkers(const QList<VideoDownloaderModel *> &workers);
@@ -487,6 +504,7 @@ signals:
     void playlistProgressChanged();
     void playlistFilterChanged();
     void coordinatesPlaylistChanged();
+    void preparingPlaylistChanged();
     void workersChanged();
     void warmUpStatusChanged();
     void diagnosticInfoChanged();
@@ -563,6 +581,8 @@ private:
     QList<VideoDownloadJob> jobsInFlight() const;
     std::optional<QString> signedInUserID() const;
     void refuseStart();
+    // A worker model running `job` beside this one, listed in `workers`, with the reports of its kind set.
+    void startWorker(const VideoDownloadJob &job, bool track);
     static void runEngineWarmUp(const QString &enginePath, const QPointer<VideoDownloaderModel> &model,
                                 std::chrono::milliseconds watchdog,
                                 const std::shared_ptr<VideoDownloadCancellation> &cancellation);

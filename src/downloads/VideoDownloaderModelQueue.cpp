@@ -32,12 +32,14 @@ void VideoDownloaderModel::startNextDownload()
                      QStringLiteral("Install FFmpeg to download ") + job.title + QStringLiteral(" with the selected options."));
         return refuseStart();
     }
-    // Loading a playlist's details and handing its tracks to track workers come with the playlist
-    // operations. Until then every playlist job runs as one whole-playlist run (of its chosen items),
-    // which is also the way of a playlist whose details could not be loaded.
-    if (!m_isWorker && job.playlistTracks.isEmpty() && job.includesPlaylist && !job.playlistResolved
+    // A job with tracks is coordinated: each track goes to a track worker. A whole-playlist link is first
+    // loaded into tracks when the limit lets tracks run side by side or its files go to a playlist folder;
+    // otherwise, or once loading gave no tracks, it runs whole. A worker runs its one job as it is.
+    if (!m_isWorker && !job.playlistTracks.isEmpty())
+        return startPlaylistJob(job);
+    if (!m_isWorker && job.includesPlaylist && !job.playlistResolved
         && (snapConcurrency(m_maxConcurrent) > 1 || job.usesPlaylistFolder))
-        job.playlistResolved = true;
+        return loadPlaylistQueue(job, *engine);
 
     setActiveJob(job);
     if (job.browserStatus)

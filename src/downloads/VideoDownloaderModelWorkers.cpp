@@ -47,24 +47,37 @@ void VideoDownloaderModel::fillWorkerSlots()
         QList<VideoDownloadJob> jobs = queue();
         const VideoDownloadJob job = popFirstQueued(jobs);
         setQueue(jobs);
-
-        // No QObject parent: a worker goes when it has left `workers` and its run has ended.
-        auto *worker = new VideoDownloaderModel(m_defaults, locateEngine(), m_sessionJar, nullptr, false);
-        worker->setIsWorker(true);
-        const QPointer<VideoDownloaderModel> parent(this);
-        const QPointer<VideoDownloaderModel> weakWorker(worker);
-        worker->itemSaved = [parent](const QString &path, const VideoDownloadJob &saved) {
-            if (parent)
-                parent->playlistItemSaved(path, saved);
-        };
-        worker->setSavedFile(QUrl());
-        worker->setQueue({job});
-        setWorkers(m_workers + QList{worker});
-        worker->completion = [parent, weakWorker, job] { workerFinished(parent, weakWorker, job); };
-        worker->startNextDownload();
+        startWorker(job, false);
         if (!m_running)
             return;
     }
+}
+
+void VideoDownloaderModel::startWorker(const VideoDownloadJob &job, bool track)
+{
+    // No QObject parent: a worker goes when it has left `workers` and its run has ended.
+    auto *worker = new VideoDownloaderModel(m_defaults, locateEngine(), m_sessionJar, nullptr, false);
+    worker->setIsWorker(true);
+    const QPointer<VideoDownloaderModel> parent(this);
+    const QPointer<VideoDownloaderModel> weakWorker(worker);
+    worker->itemSaved = [parent](const QString &path, const VideoDownloadJob &saved) {
+        if (parent)
+            parent->playlistItemSaved(path, saved);
+    };
+    if (track) {
+        worker->playlistUpdate = [parent](const VideoPlaylistProgress &progress) {
+            if (parent)
+                parent->playlistTrackUpdate(progress);
+        };
+    }
+    worker->setSavedFile(QUrl());
+    worker->setQueue({job});
+    setWorkers(m_workers + QList{worker});
+    if (track)
+        worker->completion = [parent, weakWorker] { playlistWorkerFinished(parent, weakWorker); };
+    else
+        worker->completion = [parent, weakWorker, job] { workerFinished(parent, weakWorker, job); };
+    worker->startNextDownload();
 }
 
 void VideoDownloaderModel::playlistItemSaved(const QString &path, const VideoDownloadJob &job)

@@ -188,18 +188,25 @@ void DownloadQueueTest::failedRunRaisesItsText()
 
 void DownloadQueueTest::wholePlaylistRun()
 {
-    // Limit 2 and a playlist folder would load the details first; until then the whole list runs at once.
+    // Limit 2 and a playlist folder load the details first; details that cannot be read leave one run of
+    // the whole list.
     m_model->setMaxConcurrent(2);
     m_model->setSaveInPlaylistFolder(true);
     FakeEngineSetup fake({{"steps", QJsonArray{lines({"[download] Downloading item 1 of 3",
                                                       R"(ZELTRA_ITEM:{"playlist_index": 1, "title": "First item", "webpage_url": "https://a.example/1"})"}),
                                                QJsonObject{{"write", "one.mp4"}, {"size", 100}},
-                                               lines({"ZELTRA_FILE:{dir}/one.mp4", "[download] Downloading item 2 of 3"})}}});
+                                               lines({"ZELTRA_FILE:{dir}/one.mp4", "[download] Downloading item 2 of 3"})}},
+                          {"cases", QJsonArray{QJsonObject{{"if_arg", "--flat-playlist"},
+                                                           {"steps", QJsonArray{QJsonObject{{"stderr", "ERROR: boom"}}}},
+                                                           {"exit", 1}}}}});
     QCOMPARE(m_model->enqueueLinks("https://a.example/playlist?list=7", Video, false), std::nullopt);
+    QVERIFY(m_model->preparingPlaylist());
     QVERIFY(m_model->queue().isEmpty());
     QVERIFY(m_model->workers().isEmpty());
     waitUntilIdle();
-    QCOMPARE(fake.runs().size(), 1);
+    QCOMPARE(fake.runs().size(), 2);
+    QVERIFY(fake.runs().first().contains("--flat-playlist"));
+    QVERIFY(!fake.runs().last().contains("--flat-playlist"));
     QCOMPARE(m_model->history().size(), 1); // recorded as the item was saved, not again at the end
     QCOMPARE(m_model->history().first().name, QString("First item"));
     QCOMPARE(m_model->history().first().sourceURL, std::optional<QString>("https://a.example/1"));
@@ -627,7 +634,8 @@ void DownloadQueueTest::workerWithFailedTracksStaysListed()
                                                            {"steps", QJsonArray{lines({"[download] Downloading item 1 of 2"}),
                                                                                 QJsonObject{{"write", "item.mp4"}, {"size", 10}},
                                                                                 lines({"ZELTRA_FILE:{dir}/item.mp4"})}}}}}});
-    QCOMPARE(m_model->enqueueLinks("https://a.example/parent\nhttps://a.example/list", Video, true), std::nullopt);
+    QCOMPARE(m_model->enqueueLinks("https://a.example/parent", Video, false), std::nullopt);
+    QCOMPARE(m_model->enqueueLinks("https://a.example/list", Video, true), std::nullopt);
     QCOMPARE(m_model->workers().size(), 1);
     VideoDownloaderModel *worker = m_model->workers().first();
     QTRY_VERIFY(!worker->running());
