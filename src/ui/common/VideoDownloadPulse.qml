@@ -1,23 +1,35 @@
 import QtQuick
 import Tavrin.Common
 
-// A ring that swells and fades over a button to invite the click; it rests while the window is
-// inactive and with reduce motion. Takes no clicks.
-Rectangle {
+// A cyan ring breathing over a button to invite the click, about one cycle every 2.4 seconds, with a
+// soft glow. Empty while the window is inactive or with reduce motion. Takes no clicks.
+Item {
     id: pulse
     property bool reduceMotion: Theme.reduceMotion
-    property bool windowActive: Qt.application.state === Qt.ApplicationActive
+    property bool windowActive: Window.active
+    property real radius: 8
 
-    color: "transparent"
-    border.width: 2
-    border.color: Theme.accent
-    opacity: 0.6
     Accessible.ignored: true
 
-    SequentialAnimation on scale {
-        running: pulse.visible && !pulse.reduceMotion && pulse.windowActive
-        loops: Animation.Infinite
-        NumberAnimation { from: 1; to: 1.12; duration: 900; easing.type: Easing.OutQuad }
-        NumberAnimation { from: 1.12; to: 1; duration: 900; easing.type: Easing.InQuad }
+    Loader {
+        anchors.fill: parent
+        active: pulse.windowActive && !pulse.reduceMotion
+        sourceComponent: Item {
+            VideoEffectTimeline {
+                id: timeline
+                minimumInterval: 0.05
+            }
+            VideoEffectRing {
+                anchors.fill: parent
+                anchors.margins: -2 * glowRadius
+                radius: pulse.radius
+                lineWidth: 1.25
+                color: VideoEffects.cyan(Theme.dark)
+                strokeOpacity: VideoEffects.downloadPulseStrokeOpacity(timeline.t)
+                glowColor: color
+                glowOpacity: VideoEffects.downloadPulseGlowOpacity(timeline.t)
+                glowRadius: 3
+            }
+        }
     }
 }

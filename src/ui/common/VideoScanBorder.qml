@@ -1,21 +1,30 @@
 import QtQuick
 import Tavrin.Common
 
-// A border in the accent colour that breathes while something is being scanned; steady with reduce
-// motion. Laid over a field, it takes no clicks.
-Rectangle {
+// A border whose blue-cyan-white-mint gradient turns once every 1.8 seconds while something is being
+// looked up; it stands still with reduce motion. Laid over a field, it takes no clicks.
+Item {
     id: border
     property bool reduceMotion: Theme.reduceMotion
+    property real radius: 8
 
-    color: "transparent"
-    border.width: 1.5
-    border.color: Theme.accent
     Accessible.ignored: true
 
-    SequentialAnimation on opacity {
-        running: border.visible && !border.reduceMotion
-        loops: Animation.Infinite
-        NumberAnimation { from: 1; to: 0.35; duration: 700 }
-        NumberAnimation { from: 0.35; to: 1; duration: 700 }
+    VideoEffectTimeline {
+        id: timeline
+        minimumInterval: 1 / 30
+        moving: !border.reduceMotion
+    }
+    VideoEffectRing {
+        anchors.fill: parent
+        anchors.margins: -2 * glowRadius
+        radius: border.radius
+        lineWidth: 1.7
+        angularGradient: true
+        angle: VideoEffects.scanBorderAngle(timeline.t, border.reduceMotion)
+        dark: Theme.dark
+        glowColor: VideoEffects.cyan(Theme.dark)
+        glowOpacity: 0.6
+        glowRadius: 4
     }
 }
