@@ -22,6 +22,7 @@
 #include "VideoTextLookup.h"
 #include "VideoTheme.h"
 #include "DesktopAppearance.h"
+#include "VideoEffectTimeline.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
         {"bare", "Do not wrap the component in the window root and backdrop."},
         {"output", "PNG file to write.", "file"},
         {"model", "Give the component a download model: idle, running, paused or cancelling.", "state"},
+        {"effect-time", "Render with motion, the effects' clock pinned to this frame date (seconds since 2001).", "seconds"},
     });
 
     // The scale factor must be in place before the application object exists.
@@ -118,7 +120,10 @@ int main(int argc, char** argv)
 
     tavrin::test::TestEnvironment home;
     qputenv("TAVRIN_COLOR_SCHEME", args.value("scheme").toUtf8());
-    qputenv("TAVRIN_REDUCE_MOTION", "1"); // a still backdrop, so every run renders the same picture
+    // Still effects, so every run renders the same picture; or moving ones frozen at a chosen instant.
+    qputenv("TAVRIN_REDUCE_MOTION", args.isSet("effect-time") ? "0" : "1");
+    if (args.isSet("effect-time"))
+        VideoEffectClock::instance()->setFixedTime(args.value("effect-time").toDouble());
     qputenv("TAVRIN_REDUCE_TRANSPARENCY", args.isSet("reduce-transparency") ? "1" : "0");
 
     SettingsStore store(home.path("settings.json"));

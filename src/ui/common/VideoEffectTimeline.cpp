@@ -304,20 +304,25 @@ void VideoAppIconImage::paint(QPainter* painter)
     const QRectF target(box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2 + m_bob,
                         fitted.width(), fitted.height());
 
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QString outlineKey = QStringLiteral("%1x%2@%3").arg(fitted.width()).arg(fitted.height()).arg(dpr);
+    if (outlineKey != m_outlineKey) {
+        // The icon's own outline, from its opaque pixels: the shadow follows it and the shimmer stays in it.
+        const QImage scaled = icon.scaled((fitted * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainterPath outline;
+        outline.addRegion(QRegion(QBitmap::fromImage(scaled.createAlphaMask())));
+        m_outline = QTransform::fromScale(1 / dpr, 1 / dpr).map(outline).simplified();
+        m_outlineKey = outlineKey;
+        m_shadowKey.clear();
+    }
     if (m_shadowColor.alpha() > 0 && m_shadowRadius > 0) {
-        const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        const QString key = QStringLiteral("%1x%2@%3:%4:%5").arg(fitted.width()).arg(fitted.height()).arg(dpr)
-                                .arg(m_shadowColor.name(QColor::HexArgb)).arg(m_shadowRadius);
+        const QString key = outlineKey + QStringLiteral(":%1:%2").arg(m_shadowColor.name(QColor::HexArgb)).arg(m_shadowRadius);
         if (key != m_shadowKey) {
-            // The shadow follows the icon's own outline, taken from its opaque pixels.
-            const QImage scaled = icon.scaled((fitted * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QPainterPath outline;
-            outline.addRegion(QRegion(QBitmap::fromImage(scaled.createAlphaMask())));
-            outline = QTransform::fromScale(1 / dpr, 1 / dpr).map(outline);
-            m_shadow = blurredShadow(outline, m_shadowRadius, m_shadowColor, dpr);
+            m_shadow = blurredShadow(m_outline, m_shadowRadius, m_shadowColor, dpr);
             m_shadowKey = key;
         }
-        painter->drawImage(target.topLeft() + QPointF(-m_shadowRadius, m_shadowOffset - m_shadowRadius), m_shadow);
+        const QPointF origin = target.topLeft() + m_outline.boundingRect().topLeft();
+        painter->drawImage(origin + QPointF(-m_shadowRadius, m_shadowOffset - m_shadowRadius), m_shadow);
     }
     painter->drawImage(target, icon);
 
@@ -329,7 +334,7 @@ void VideoAppIconImage::paint(QPainter* painter)
         band.setColorAt(0.5, QColor(255, 255, 255, qRound(0.38 * 255)));
         band.setColorAt(1, QColor(255, 255, 255, 0));
         painter->save();
-        painter->setClipPath(continuousRoundedRect(target, m_cornerRadius));
+        painter->setClipPath(m_outline.translated(target.topLeft()).intersected(continuousRoundedRect(target, m_cornerRadius)));
         painter->fillRect(QRectF(target.x() + offset, target.y(), bandWidth, target.height()), band);
         painter->restore();
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
@@ -129,43 +130,52 @@ class VideoEffectRing : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal radius MEMBER m_radius WRITE setRadius NOTIFY changed)
-    Q_PROPERTY(qreal lineWidth MEMBER m_lineWidth WRITE setLineWidth NOTIFY changed)
-    Q_PROPERTY(QColor color MEMBER m_color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(qreal strokeOpacity MEMBER m_strokeOpacity WRITE setStrokeOpacity NOTIFY changed)
-    Q_PROPERTY(bool angularGradient MEMBER m_angular WRITE setAngularGradient NOTIFY changed)
-    Q_PROPERTY(qreal angle MEMBER m_angle WRITE setAngle NOTIFY changed)
-    Q_PROPERTY(bool dark MEMBER m_dark WRITE setDark NOTIFY changed)
-    Q_PROPERTY(QColor glowColor MEMBER m_glowColor WRITE setGlowColor NOTIFY changed)
-    Q_PROPERTY(qreal glowOpacity MEMBER m_glowOpacity WRITE setGlowOpacity NOTIFY changed)
-    Q_PROPERTY(qreal glowRadius MEMBER m_glowRadius WRITE setGlowRadius NOTIFY changed)
+    Q_PROPERTY(qreal radius MEMBER m_radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(qreal lineWidth MEMBER m_lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
+    Q_PROPERTY(QColor color MEMBER m_color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(qreal strokeOpacity MEMBER m_strokeOpacity WRITE setStrokeOpacity NOTIFY strokeOpacityChanged)
+    Q_PROPERTY(bool angularGradient MEMBER m_angular WRITE setAngularGradient NOTIFY angularGradientChanged)
+    Q_PROPERTY(qreal angle MEMBER m_angle WRITE setAngle NOTIFY angleChanged)
+    Q_PROPERTY(bool dark MEMBER m_dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(QColor glowColor MEMBER m_glowColor WRITE setGlowColor NOTIFY glowColorChanged)
+    Q_PROPERTY(qreal glowOpacity MEMBER m_glowOpacity WRITE setGlowOpacity NOTIFY glowOpacityChanged)
+    Q_PROPERTY(qreal glowRadius MEMBER m_glowRadius WRITE setGlowRadius NOTIFY glowRadiusChanged)
 
 public:
     explicit VideoEffectRing(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 
-    void setRadius(qreal v) { set(m_radius, v); }
-    void setLineWidth(qreal v) { set(m_lineWidth, v); }
-    void setColor(const QColor& v) { set(m_color, v); }
-    void setStrokeOpacity(qreal v) { set(m_strokeOpacity, v); }
-    void setAngularGradient(bool v) { set(m_angular, v); }
-    void setAngle(qreal v) { set(m_angle, v); }
-    void setDark(bool v) { set(m_dark, v); }
-    void setGlowColor(const QColor& v) { set(m_glowColor, v); }
-    void setGlowOpacity(qreal v) { set(m_glowOpacity, v); }
-    void setGlowRadius(qreal v) { set(m_glowRadius, v); }
+    void setRadius(qreal v) { if (set(m_radius, v)) emit radiusChanged(); }
+    void setLineWidth(qreal v) { if (set(m_lineWidth, v)) emit lineWidthChanged(); }
+    void setColor(const QColor& v) { if (set(m_color, v)) emit colorChanged(); }
+    void setStrokeOpacity(qreal v) { if (set(m_strokeOpacity, v)) emit strokeOpacityChanged(); }
+    void setAngularGradient(bool v) { if (set(m_angular, v)) emit angularGradientChanged(); }
+    void setAngle(qreal v) { if (set(m_angle, v)) emit angleChanged(); }
+    void setDark(bool v) { if (set(m_dark, v)) emit darkChanged(); }
+    void setGlowColor(const QColor& v) { if (set(m_glowColor, v)) emit glowColorChanged(); }
+    void setGlowOpacity(qreal v) { if (set(m_glowOpacity, v)) emit glowOpacityChanged(); }
+    void setGlowRadius(qreal v) { if (set(m_glowRadius, v)) emit glowRadiusChanged(); }
 
 signals:
-    void changed();
+    void radiusChanged();
+    void lineWidthChanged();
+    void colorChanged();
+    void strokeOpacityChanged();
+    void angularGradientChanged();
+    void angleChanged();
+    void darkChanged();
+    void glowColorChanged();
+    void glowOpacityChanged();
+    void glowRadiusChanged();
 
 private:
-    template <typename T> void set(T& member, const T& value)
+    template <typename T> bool set(T& member, const T& value)
     {
         if (member == value)
-            return;
+            return false;
         member = value;
-        emit changed();
         update();
+        return true;
     }
     QPainterPath strokeShape() const;
 
@@ -191,38 +201,44 @@ class VideoAppIconImage : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal margin MEMBER m_margin WRITE setMargin NOTIFY changed)
-    Q_PROPERTY(qreal bob MEMBER m_bob WRITE setBob NOTIFY changed)
-    Q_PROPERTY(qreal shimmerPhase MEMBER m_shimmerPhase WRITE setShimmerPhase NOTIFY changed)
-    Q_PROPERTY(qreal cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius NOTIFY changed)
-    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor NOTIFY changed)
-    Q_PROPERTY(qreal shadowRadius MEMBER m_shadowRadius WRITE setShadowRadius NOTIFY changed)
-    Q_PROPERTY(qreal shadowOffset MEMBER m_shadowOffset WRITE setShadowOffset NOTIFY changed)
+    Q_PROPERTY(qreal margin MEMBER m_margin WRITE setMargin NOTIFY marginChanged)
+    Q_PROPERTY(qreal bob MEMBER m_bob WRITE setBob NOTIFY bobChanged)
+    Q_PROPERTY(qreal shimmerPhase MEMBER m_shimmerPhase WRITE setShimmerPhase NOTIFY shimmerPhaseChanged)
+    Q_PROPERTY(qreal cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor NOTIFY shadowColorChanged)
+    Q_PROPERTY(qreal shadowRadius MEMBER m_shadowRadius WRITE setShadowRadius NOTIFY shadowRadiusChanged)
+    Q_PROPERTY(qreal shadowOffset MEMBER m_shadowOffset WRITE setShadowOffset NOTIFY shadowOffsetChanged)
 public:
     explicit VideoAppIconImage(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
     // The program's bundled icon, or the application's own window icon when that cannot be read.
     static QImage appIcon();
 
-    void setMargin(qreal v) { set(m_margin, v); }
-    void setBob(qreal v) { set(m_bob, v); }
-    void setShimmerPhase(qreal v) { set(m_shimmerPhase, v); }
-    void setCornerRadius(qreal v) { set(m_cornerRadius, v); }
-    void setShadowColor(const QColor& v) { set(m_shadowColor, v); }
-    void setShadowRadius(qreal v) { set(m_shadowRadius, v); }
-    void setShadowOffset(qreal v) { set(m_shadowOffset, v); }
+    void setMargin(qreal v) { if (set(m_margin, v)) emit marginChanged(); }
+    void setBob(qreal v) { if (set(m_bob, v)) emit bobChanged(); }
+    void setShimmerPhase(qreal v) { if (set(m_shimmerPhase, v)) emit shimmerPhaseChanged(); }
+    void setCornerRadius(qreal v) { if (set(m_cornerRadius, v)) emit cornerRadiusChanged(); }
+    void setShadowColor(const QColor& v) { if (set(m_shadowColor, v)) emit shadowColorChanged(); }
+    void setShadowRadius(qreal v) { if (set(m_shadowRadius, v)) emit shadowRadiusChanged(); }
+    void setShadowOffset(qreal v) { if (set(m_shadowOffset, v)) emit shadowOffsetChanged(); }
 
 signals:
-    void changed();
+    void marginChanged();
+    void bobChanged();
+    void shimmerPhaseChanged();
+    void cornerRadiusChanged();
+    void shadowColorChanged();
+    void shadowRadiusChanged();
+    void shadowOffsetChanged();
 
 private:
-    template <typename T> void set(T& member, const T& value)
+    template <typename T> bool set(T& member, const T& value)
     {
         if (member == value)
-            return;
+            return false;
         member = value;
-        emit changed();
         update();
+        return true;
     }
 
     qreal m_margin = 0;
@@ -232,6 +248,8 @@ private:
     QColor m_shadowColor = Qt::transparent;
     qreal m_shadowRadius = 0;
     qreal m_shadowOffset = 0;
+    QPainterPath m_outline;
+    QString m_outlineKey;
     QImage m_shadow;
     QString m_shadowKey;
 };

@@ -11,6 +11,8 @@ class GalleryScreenshotsTest : public QObject {
 private slots:
     void gallery_data();
     void gallery();
+    void effects_data();
+    void effects();
 };
 
 void GalleryScreenshotsTest::gallery_data()
@@ -50,6 +52,32 @@ void GalleryScreenshotsTest::gallery()
         for (int x = 0; x < image.width(); x += 7)
             colours.insert(image.pixel(x, y));
     QVERIFY2(colours.size() > 200, qPrintable(QString::number(colours.size())));
+    qInfo("%s", qPrintable(QFileInfo(output).absoluteFilePath()));
+}
+
+void GalleryScreenshotsTest::effects_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Frame dates picked so the bands sit inside their bars and the pulse is near its brightest.
+    QTest::newRow("effects-t0") << QStringList{"--effect-time", "0"};
+    QTest::newRow("effects-midway") << QStringList{"--effect-time", "0.35", "--theme", "Emerald Forest"};
+    QTest::newRow("effects-light-arabic") << QStringList{"--effect-time", "0.9", "--scheme", "light", "--language", "ar"};
+    QTest::newRow("effects-reduce-motion") << QStringList{};
+}
+
+void GalleryScreenshotsTest::effects()
+{
+    QFETCH(QStringList, options);
+    const QString output = QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(QTest::currentDataTag());
+    QFile::remove(output);
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(SCREENSHOT_TOOL),
+               QStringList{"--qml", QStringLiteral(EFFECTS_QML), "--size", "760x300", "--scale", "2", "--output", output} + options);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QImage(output).size(), QSize(1520, 600));
     qInfo("%s", qPrintable(QFileInfo(output).absoluteFilePath()));
 }
 
