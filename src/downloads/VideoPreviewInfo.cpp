@@ -1,6 +1,7 @@
 #include "VideoPreviewInfo.h"
 
 #include "FormatSupport.h"
+#include "VideoPlaylistProgress.h"
 #include "VideoSiteLinks.h"
 
 #include <QJsonArray>
@@ -87,6 +88,8 @@ std::optional<VideoPreviewItem> previewItemFromEntry(int offset, const QJsonObje
     item.source = textMember(entry, "webpage_url");
     if (!item.source)
         item.source = textMember(entry, "url");
+    if (item.source)
+        item.source = withoutSmuggledData(*item.source);
     if (const auto id = textMember(entry, "id"))
         item.mediaID = mediaIdentifier(entry, *id);
     return item;

@@ -176,7 +176,7 @@ void VideoPlaylistProgress::ingestItem(QStringView json)
     if (const QJsonValue duration = object->value(QLatin1String("duration")); duration.isDouble())
         t->duration = duration.toDouble();
     if (const QJsonValue page = object->value(QLatin1String("webpage_url")); page.isString())
-        t->source = page.toString();
+        t->source = withoutSmuggledData(page.toString());
 }
 
 std::optional<VideoPlaylistTrack> VideoPlaylistProgress::ingest(QStringView line, double now)
@@ -289,4 +289,10 @@ VideoTransferTelemetry playlistTelemetry(const VideoPlaylistProgress &playlist, 
             result.speed = trackSpeeds;
     }
     return result;
+}
+
+QString withoutSmuggledData(const QString &link)
+{
+    const qsizetype at = link.indexOf(QLatin1String("#__youtubedl_smuggle="));
+    return at < 0 ? link : link.left(at);
 }

@@ -44,6 +44,10 @@ struct VideoPlaylistTrack {
     bool operator==(const VideoPlaylistTrack &) const = default;
 };
 
+// `link` without the "#__youtubedl_smuggle=…" fragment yt-dlp appends to the links of some listings for
+// its own later use: it is private to one yt-dlp run and no link to keep or hand on.
+QString withoutSmuggledData(const QString &link);
+
 // The running playlist: its tracks, the one being fetched, and the order the run fetches them in.
 struct VideoPlaylistProgress {
     static constexpr int MaxPlaceholders = 2000;

@@ -134,7 +134,7 @@ void DownloadPreviewTest::itemsFromProbe()
                                 QJsonObject{{"url", "https://i.example/c.jpg"}}};
     QJsonArray entries{QJsonObject{{"title", "a"}, {"ie_key", "Youtube"}, {"id", "AbC"}, {"thumbnails", thumbnails},
                                    {"duration", 12.5}, {"channel", "Chan"}},
-                       QJsonObject{{"title", "b"}, {"id", "AbC"}, {"url", "https://e.example/b"}},
+                       QJsonObject{{"title", "b"}, {"id", "AbC"}, {"url", "https://e.example/b#__youtubedl_smuggle=%7B%22a%22%3A1%7D"}},
                        QJsonValue(),
                        QJsonObject{{"id", "untitled"}},
                        QJsonObject{{"title", "e"}, {"thumbnail", "file:///etc/passwd"}},
@@ -149,7 +149,7 @@ void DownloadPreviewTest::itemsFromProbe()
     QCOMPARE(items[0].duration, std::optional(12.5));
     QCOMPARE(items[0].uploader, std::optional<QString>("Chan"));
     QCOMPARE(items[1].mediaID, std::optional<QString>("media:AbC"));
-    QCOMPARE(items[1].source, std::optional<QString>("https://e.example/b"));
+    QCOMPARE(items[1].source, std::optional<QString>("https://e.example/b")); // yt-dlp's own fragment dropped
     // The null entry at offset 2 and the untitled one at 3 are skipped; the next keeps its offset.
     QCOMPARE(items[2].index, 5);
     QCOMPARE(items[2].thumbnail, std::optional<QUrl>());

@@ -152,7 +152,7 @@ void PlaylistProgressTest::itemMarkers()
 {
     VideoPlaylistProgress playlist = withTracks(10);
     playlist.tracks[9].thumbnail = QUrl("https://old.example/t.jpg");
-    playlist.ingest(uR"(ZELTRA_ITEM:{"playlist_index": 12, "title": "Twelve", "thumbnail": "https://i.example/12.jpg", "duration": 61.5, "webpage_url": "https://v.example/12"})", 1);
+    playlist.ingest(uR"(ZELTRA_ITEM:{"playlist_index": 12, "title": "Twelve", "thumbnail": "https://i.example/12.jpg", "duration": 61.5, "webpage_url": "https://v.example/12#__youtubedl_smuggle=%7B%7D"})", 1);
     QCOMPARE(playlist.tracks.size(), 11);
     QCOMPARE(playlist.current, 12);
     const VideoPlaylistTrack &twelve = playlist.tracks.last();
