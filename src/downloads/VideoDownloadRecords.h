@@ -130,6 +130,35 @@ public:
     bool operator==(const VideoPreviewItem &) const = default;
 };
 
+// One track of the running playlist as the track lists show it, identified by its playlist position.
+struct VideoPlaylistTrackRow {
+    Q_GADGET
+    Q_PROPERTY(int index READ index CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QUrl thumbnail READ thumbnail CONSTANT)
+    Q_PROPERTY(QVariant duration READ durationValue CONSTANT)
+    Q_PROPERTY(QString status READ statusValue CONSTANT)
+    Q_PROPERTY(QVariant fraction READ fractionValue CONSTANT)
+    Q_PROPERTY(QVariant percentText READ percentTextValue CONSTANT)
+    Q_PROPERTY(QVariant error READ errorValue CONSTANT)
+    Q_PROPERTY(QString file READ file CONSTANT)
+
+public:
+    VideoPlaylistTrack track;
+
+    int index() const { return track.index; }
+    QString title() const { return track.title; }
+    QUrl thumbnail() const { return track.thumbnail; }
+    QVariant durationValue() const { return optionalVariant(track.duration); }
+    QString statusValue() const { return rawValue(track.status); }
+    QVariant fractionValue() const { return optionalVariant(track.progress.fraction()); }
+    QVariant percentTextValue() const { return optionalVariant(track.progress.percentText()); }
+    QVariant errorValue() const { return optionalVariant(track.error); }
+    QString file() const { return track.file; }
+
+    bool operator==(const VideoPlaylistTrackRow &) const = default;
+};
+
 // One saved download in the history.
 struct DownloadHistoryItem {
     Q_GADGET
@@ -175,4 +204,5 @@ public:
 inline QUuid recordIdentity(const VideoDownloadJob &job) { return job.id; }
 inline QUuid recordIdentity(const VideoDownloadIssue &issue) { return issue.id; }
 inline int recordIdentity(const VideoPreviewItem &item) { return item.index; }
+inline int recordIdentity(const VideoPlaylistTrackRow &row) { return row.track.index; }
 inline QUuid recordIdentity(const DownloadHistoryItem &item) { return item.id; }

@@ -33,6 +33,7 @@ VideoDownloaderModel::VideoDownloaderModel(SettingsStore *defaults, std::optiona
     : QObject(parent),
       m_queue(new VideoDownloadQueueModel(this)),
       m_previewItems(new VideoPreviewListModel(this)),
+      m_playlistTracks(new VideoPlaylistTrackListModel(this)),
       m_history(new DownloadHistoryListModel(this)),
       m_defaults(defaults ? defaults : standardDefaults()),
       m_configuredEnginePath(std::move(configuredEnginePath)),
@@ -112,7 +113,15 @@ void VideoDownloaderModel::setStatus(const QString &text) { assign(m_status, tex
 void VideoDownloaderModel::setElapsed(int seconds) { assign(m_elapsed, seconds, &VideoDownloaderModel::elapsedChanged); }
 void VideoDownloaderModel::setTransferLabel(const QString &text) { assign(m_transferLabel, text, &VideoDownloaderModel::transferLabelChanged); }
 void VideoDownloaderModel::setOverallProgress(const VideoOverallProgress &progress) { assign(m_overallProgress, progress, &VideoDownloaderModel::overallProgressChanged); }
-void VideoDownloaderModel::setPlaylistProgress(const VideoPlaylistProgress &progress) { assign(m_playlistProgress, progress, &VideoDownloaderModel::playlistProgressChanged); }
+void VideoDownloaderModel::setPlaylistProgress(const VideoPlaylistProgress &progress)
+{
+    QList<VideoPlaylistTrackRow> rows;
+    rows.reserve(progress.tracks.size());
+    for (const VideoPlaylistTrack &track : progress.tracks)
+        rows.append({track});
+    m_playlistTracks->assign(rows);
+    assign(m_playlistProgress, progress, &VideoDownloaderModel::playlistProgressChanged);
+}
 void VideoDownloaderModel::setPlaylistFilter(VideoPlaylistFilter filter) { assign(m_playlistFilter, filter, &VideoDownloaderModel::playlistFilterChanged); }
 void VideoDownloaderModel::setCoordinatesPlaylist(bool on) { assign(m_coordinatesPlaylist, on, &VideoDownloaderModel::coordinatesPlaylistChanged); }
 void VideoDownloaderModel::setPreparingPlaylist(bool on) { assign(m_preparingPlaylist, on, &VideoDownloaderModel::preparingPlaylistChanged); }

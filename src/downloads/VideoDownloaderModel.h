@@ -50,6 +50,7 @@ private:
 using DownloadHistoryListModel = RecordList<DownloadHistoryItem>;
 using VideoDownloadQueueModel = RecordList<VideoDownloadJob>;
 using VideoPreviewListModel = RecordList<VideoPreviewItem>;
+using VideoPlaylistTrackListModel = RecordList<VideoPlaylistTrackRow>;
 
 // The one observable object behind every download screen: the link being typed, the preview, the
 // chosen preset, the queue, the running job and its progress, pending issues, the history and the
@@ -86,6 +87,8 @@ class VideoDownloaderModel final : public QObject {
     Q_PROPERTY(QString playlistFilter READ playlistFilterValue WRITE setPlaylistFilterValue NOTIFY playlistFilterChanged)
     Q_PROPERTY(bool coordinatesPlaylist READ coordinatesPlaylist NOTIFY coordinatesPlaylistChanged)
     Q_PROPERTY(bool preparingPlaylist READ preparingPlaylist NOTIFY preparingPlaylistChanged)
+    // The tracks of playlistProgress row by row: a track that changes changes only its own row.
+    Q_PROPERTY(RecordListModel *playlistTracks READ playlistTracksModel CONSTANT)
     Q_PROPERTY(QList<QObject *> workers READ workerObjects NOTIFY workersChanged)
     Q_PROPERTY(QString warmUpStatus READ warmUpStatus NOTIFY warmUpStatusChanged)
     Q_PROPERTY(QString diagnosticInfo READ diagnosticInfo NOTIFY diagnosticInfoChanged)
@@ -403,6 +406,7 @@ public:
     const QList<VideoPreviewItem> &previewItems() const { return m_previewItems->rows(); }
     void setPreviewItems(const QList<VideoPreviewItem> &items);
     RecordListModel *previewItemsModel() const { return m_previewItems; }
+    RecordListModel *playlistTracksModel() const { return m_playlistTracks; }
     const QSet<int> &selectedPlaylistItems() const { return m_selectedPlaylistItems; }
     void setSelectedPlaylistItems(const QSet<int> &indices);
     QString previewStatus() const { return m_previewStatus; }
@@ -653,6 +657,7 @@ private:
     std::optional<VideoTaskHandle> m_formatProbeDeadline;
     std::shared_ptr<VideoDownloadCancellation> m_formatProbeCancellation;
     VideoPreviewListModel *m_previewItems;
+    VideoPlaylistTrackListModel *m_playlistTracks;
     QSet<int> m_selectedPlaylistItems;
     QString m_previewStatus;
     bool m_previewLoading = false;

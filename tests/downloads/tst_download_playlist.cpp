@@ -6,6 +6,8 @@
 #include "QueueTestSupport.h"
 #include "SettingsStore.h"
 
+#include <QSignalSpy>
+
 using namespace tavrin::test;
 
 namespace {
@@ -135,7 +137,18 @@ void DownloadPlaylistTest::tracksRunSideBySideUpToTheLimit()
 {
     m_model->setMaxConcurrent(3);
     FakeEngineSetup fake({{"steps", trackSteps(0.6)}});
+    RecordListModel *rows = m_model->playlistTracksModel();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSet<int> changedRows;
+    connect(rows, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
+        QCOMPARE(from.row(), to.row()); // one track at a time
+        changedRows.insert(from.row());
+    });
     QCOMPARE(m_model->enqueue(List, Video, std::nullopt, QStringLiteral("Mix"), tracks(5)), std::nullopt);
+    QCOMPARE(rows->count(), 5);
+    QCOMPARE(inserted.size(), 1);
     QVERIFY(m_model->coordinatesPlaylist());
     QCOMPARE(m_model->status(), QString("Downloading playlist…"));
     QCOMPARE(m_model->playlistPending().size(), 2);
@@ -160,6 +173,13 @@ void DownloadPlaylistTest::tracksRunSideBySideUpToTheLimit()
     QCOMPARE(m_model->status(), QString("Playlist complete."));
     QVERIFY(!m_model->coordinatesPlaylist());
     QCOMPARE(statuses(*m_model), QList<VideoPlaylistStatus>(5, VideoPlaylistStatus::completed));
+    // The track list followed track by track, in place.
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(changedRows, QSet<int>({0, 1, 2, 3, 4}));
+    QCOMPARE(rows->get(4).value<VideoPlaylistTrackRow>().statusValue(), rawValue(VideoPlaylistStatus::completed));
+    QCOMPARE(rows->data(rows->index(2), rows->roleNames().key("title")).toString(), QString("Track 3"));
     QList<int> items = itemsRun(fake);
     std::sort(items.begin(), items.end());
     QCOMPARE(items, QList<int>({1, 2, 3, 4, 5}));
