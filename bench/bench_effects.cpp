@@ -2,6 +2,7 @@
 // equalizer, shimmer, badge, session dot, several of each) runs for a while with motion, then the same
 // window with reduce motion on each effect, in one run. Reports the main thread's busy share, frames
 // drawn, the longest frame interval and the longest frame's work, and the shared clock's ticks.
+#include "BenchBusyApplication.h"
 #include "DesktopAppearance.h"
 #include "SettingsStore.h"
 #include "TextLookup.h"
@@ -27,25 +28,6 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
 
 namespace {
 
-class TimingApplication : public QGuiApplication {
-public:
-    using QGuiApplication::QGuiApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (depth > 0)
-            return QGuiApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer clock;
-        clock.start();
-        const bool result = QGuiApplication::notify(receiver, event);
-        busyNs += clock.nsecsElapsed();
-        --depth;
-        return result;
-    }
-    int depth = 0;
-    qint64 busyNs = 0;
-};
-
 struct Phase {
     double seconds = 0;
     qint64 busyNs = 0;
@@ -61,7 +43,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TAVRIN_REDUCE_MOTION", "0");
     const int phaseMs = argc > 1 ? std::max(1000, atoi(argv[1]) * 1000) : 5000;
-    TimingApplication app(argc, argv);
+    BusyTimingApplication app(argc, argv);
+    app.measuring = true;
     QTemporaryDir work;
     SettingsStore store(work.filePath("settings.json"));
     SettingsStore::setInstance(&store);

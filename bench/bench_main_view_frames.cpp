@@ -3,6 +3,7 @@
 // the basic render loop), and the longest frame. yt-dlp fetches a local HLS video from 127.0.0.1 at
 // 1 MB/s per connection, so that the runs last and print about as long as from a site. The window is
 // rendered offscreen unless QT_QPA_PLATFORM says otherwise; animations run (reduce motion off).
+#include "BenchBusyApplication.h"
 #include "BenchPacedMedia.h"
 #include "BenchTiming.h"
 
@@ -37,30 +38,6 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_MainPlugin)
 
-namespace {
-
-// Adds up the time of every outermost event the main thread handles while measuring.
-class TimingApplication : public QGuiApplication {
-public:
-    using QGuiApplication::QGuiApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!measuring || depth > 0)
-            return QGuiApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer clock;
-        clock.start();
-        const bool result = QGuiApplication::notify(receiver, event);
-        busyNs += clock.nsecsElapsed();
-        --depth;
-        return result;
-    }
-    bool measuring = false;
-    int depth = 0;
-    qint64 busyNs = 0;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -68,7 +45,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("TAVRIN_REDUCE_MOTION", "0");
-    TimingApplication app(argc, argv);
+    BusyTimingApplication app(argc, argv);
     const auto engine = locateEngine(std::nullopt);
     const auto ffmpeg = locateFFmpeg();
     if (!engine || !ffmpeg) {

@@ -13,6 +13,16 @@
 
 class VideoEffectTimeline;
 
+// Stores a painted effect's property and asks for a repaint; false when nothing changed.
+template <typename T> bool setAndUpdate(QQuickPaintedItem* item, T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    item->update();
+    return true;
+}
+
 // The one clock of the decorative effects. One timer serves every running timeline; it fires at the
 // shortest interval any of them asks for and hands each the frame date once its own interval has
 // passed. With no timeline running the timer stops, so still effects cost nothing.
@@ -145,16 +155,16 @@ public:
     explicit VideoEffectRing(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 
-    void setRadius(qreal v) { if (set(m_radius, v)) emit radiusChanged(); }
-    void setLineWidth(qreal v) { if (set(m_lineWidth, v)) emit lineWidthChanged(); }
-    void setColor(const QColor& v) { if (set(m_color, v)) emit colorChanged(); }
-    void setStrokeOpacity(qreal v) { if (set(m_strokeOpacity, v)) emit strokeOpacityChanged(); }
-    void setAngularGradient(bool v) { if (set(m_angular, v)) emit angularGradientChanged(); }
-    void setAngle(qreal v) { if (set(m_angle, v)) emit angleChanged(); }
-    void setDark(bool v) { if (set(m_dark, v)) emit darkChanged(); }
-    void setGlowColor(const QColor& v) { if (set(m_glowColor, v)) emit glowColorChanged(); }
-    void setGlowOpacity(qreal v) { if (set(m_glowOpacity, v)) emit glowOpacityChanged(); }
-    void setGlowRadius(qreal v) { if (set(m_glowRadius, v)) emit glowRadiusChanged(); }
+    void setRadius(qreal v) { if (setAndUpdate(this, m_radius, v)) emit radiusChanged(); }
+    void setLineWidth(qreal v) { if (setAndUpdate(this, m_lineWidth, v)) emit lineWidthChanged(); }
+    void setColor(const QColor& v) { if (setAndUpdate(this, m_color, v)) emit colorChanged(); }
+    void setStrokeOpacity(qreal v) { if (setAndUpdate(this, m_strokeOpacity, v)) emit strokeOpacityChanged(); }
+    void setAngularGradient(bool v) { if (setAndUpdate(this, m_angular, v)) emit angularGradientChanged(); }
+    void setAngle(qreal v) { if (setAndUpdate(this, m_angle, v)) emit angleChanged(); }
+    void setDark(bool v) { if (setAndUpdate(this, m_dark, v)) emit darkChanged(); }
+    void setGlowColor(const QColor& v) { if (setAndUpdate(this, m_glowColor, v)) emit glowColorChanged(); }
+    void setGlowOpacity(qreal v) { if (setAndUpdate(this, m_glowOpacity, v)) emit glowOpacityChanged(); }
+    void setGlowRadius(qreal v) { if (setAndUpdate(this, m_glowRadius, v)) emit glowRadiusChanged(); }
 
 signals:
     void radiusChanged();
@@ -169,14 +179,6 @@ signals:
     void glowRadiusChanged();
 
 private:
-    template <typename T> bool set(T& member, const T& value)
-    {
-        if (member == value)
-            return false;
-        member = value;
-        update();
-        return true;
-    }
     QPainterPath strokeShape() const;
 
     qreal m_radius = 8;
@@ -214,13 +216,13 @@ public:
     // The program's bundled icon, or the application's own window icon when that cannot be read.
     static QImage appIcon();
 
-    void setMargin(qreal v) { if (set(m_margin, v)) emit marginChanged(); }
-    void setBob(qreal v) { if (set(m_bob, v)) emit bobChanged(); }
-    void setShimmerPhase(qreal v) { if (set(m_shimmerPhase, v)) emit shimmerPhaseChanged(); }
-    void setCornerRadius(qreal v) { if (set(m_cornerRadius, v)) emit cornerRadiusChanged(); }
-    void setShadowColor(const QColor& v) { if (set(m_shadowColor, v)) emit shadowColorChanged(); }
-    void setShadowRadius(qreal v) { if (set(m_shadowRadius, v)) emit shadowRadiusChanged(); }
-    void setShadowOffset(qreal v) { if (set(m_shadowOffset, v)) emit shadowOffsetChanged(); }
+    void setMargin(qreal v) { if (setAndUpdate(this, m_margin, v)) emit marginChanged(); }
+    void setBob(qreal v) { if (setAndUpdate(this, m_bob, v)) emit bobChanged(); }
+    void setShimmerPhase(qreal v) { if (setAndUpdate(this, m_shimmerPhase, v)) emit shimmerPhaseChanged(); }
+    void setCornerRadius(qreal v) { if (setAndUpdate(this, m_cornerRadius, v)) emit cornerRadiusChanged(); }
+    void setShadowColor(const QColor& v) { if (setAndUpdate(this, m_shadowColor, v)) emit shadowColorChanged(); }
+    void setShadowRadius(qreal v) { if (setAndUpdate(this, m_shadowRadius, v)) emit shadowRadiusChanged(); }
+    void setShadowOffset(qreal v) { if (setAndUpdate(this, m_shadowOffset, v)) emit shadowOffsetChanged(); }
 
 signals:
     void marginChanged();
@@ -232,14 +234,6 @@ signals:
     void shadowOffsetChanged();
 
 private:
-    template <typename T> bool set(T& member, const T& value)
-    {
-        if (member == value)
-            return false;
-        member = value;
-        update();
-        return true;
-    }
 
     qreal m_margin = 0;
     qreal m_bob = 0;
