@@ -1,6 +1,7 @@
 #include "VideoAmbientBackground.h"
 
 #include "LayoutMirrorTracker.h"
+#include "VideoEffectTimeline.h"
 #include "VideoTheme.h"
 
 #include <QDateTime>
@@ -10,9 +11,13 @@
 VideoAmbientBackground::VideoAmbientBackground(QQuickItem* parent)
     : QQuickPaintedItem(parent)
     , m_mirror(new LayoutMirrorTracker(this, [this] { update(); }))
+    , m_timeline(new VideoEffectTimeline(this))
 {
-    m_timer.setInterval(1000 / 12);
-    connect(&m_timer, &QTimer::timeout, this, &VideoAmbientBackground::tick);
+    // The effects' shared clock, twelve frames a second; it runs only while the window is active and
+    // the item shown.
+    m_timeline->setMinimumInterval(1.0 / 12);
+    connect(m_timeline, &VideoEffectTimeline::tChanged, this, &VideoAmbientBackground::tick);
+    connect(m_timeline, &VideoEffectTimeline::runningChanged, this, &VideoAmbientBackground::runningChanged);
     connect(VideoTheme::instance(), &VideoTheme::appearanceChanged, this, [this] {
         updateTimeline();
         update();
@@ -35,17 +40,6 @@ void VideoAmbientBackground::componentComplete()
     updateTimeline();
 }
 
-void VideoAmbientBackground::itemChange(ItemChange change, const ItemChangeData& data)
-{
-    if (change == ItemSceneChange) {
-        disconnect(m_windowActive);
-        if (data.window)
-            m_windowActive = connect(data.window, &QWindow::activeChanged, this, &VideoAmbientBackground::updateTimeline);
-        QMetaObject::invokeMethod(this, &VideoAmbientBackground::updateTimeline, Qt::QueuedConnection);
-    }
-    QQuickPaintedItem::itemChange(change, data);
-}
-
 void VideoAmbientBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
@@ -54,25 +48,22 @@ void VideoAmbientBackground::geometryChange(const QRectF& newGeometry, const QRe
     setTextureSize(QSize(std::max(1, int(newGeometry.width() / 3)), std::max(1, int(newGeometry.height() / 3))));
 }
 
+bool VideoAmbientBackground::running() const
+{
+    return m_timeline->running();
+}
+
 void VideoAmbientBackground::updateTimeline()
 {
-    const bool wasRunning = m_timer.isActive();
-    const bool run = m_animates && !VideoTheme::instance()->reduceMotion() && window() && window()->isActive();
-    // Whether running or not, show the spots where they belong now: a resumed drift jumps to the
-    // current time, and a still one sits at s = 0.
+    m_timeline->setMoving(m_animates && !VideoTheme::instance()->reduceMotion());
+    // Whether running or not, show the spots where they belong now: a still backdrop sits at s = 0.
     tick();
-    if (run && !wasRunning)
-        m_timer.start();
-    else if (!run && wasRunning)
-        m_timer.stop();
-    if (run != wasRunning)
-        emit runningChanged();
 }
 
 void VideoAmbientBackground::tick()
 {
-    const qreal phase = ambientPhase(secondsSinceReferenceDate(QDateTime::currentDateTimeUtc()), m_animates,
-                                     VideoTheme::instance()->reduceMotion());
+    const qreal phase = ambientPhase(m_timeline->running() ? m_timeline->t() : VideoEffectClock::instance()->now(),
+                                     m_animates, VideoTheme::instance()->reduceMotion());
     if (!qFuzzyCompare(phase + 2, m_phase + 2)) {
         m_phase = phase;
         emit phaseChanged();

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class LayoutMirrorTracker;
+class VideoEffectTimeline;
 
 // The full backdrop of the main window, the tray popover and the settings sheet: the theme's gradient
 // with an accent and a glow spot that drift slowly (redrawn twelve times a second while the window is
@@ -23,7 +24,7 @@ public:
     bool animates() const { return m_animates; }
     void setAnimates(bool animates);
     // Whether the drift is being redrawn right now.
-    bool running() const { return m_timer.isActive(); }
+    bool running() const;
     // The drift s in [-1, 1] of the last frame (0 when still).
     qreal phase() const { return m_phase; }
 
@@ -36,7 +37,6 @@ signals:
 
 protected:
     void componentComplete() override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
@@ -45,7 +45,6 @@ private:
 
     bool m_animates = true;
     qreal m_phase = 0;
-    QTimer m_timer;
     LayoutMirrorTracker* m_mirror;
-    QMetaObject::Connection m_windowActive;
+    VideoEffectTimeline* m_timeline;
 };
