@@ -49,6 +49,8 @@ private slots:
     void stopKillsTheRunAndStartsTheNext();
     void stopAllEndsEveryRun();
     void unreachableLinkEndsInAnIssue();
+    void playlistTracksRunSideBySide_data();
+    void playlistTracksRunSideBySide();
 
 private:
     QString folder() const { return m_downloads->path(); }
@@ -241,3 +243,46 @@ void DownloadQueueRealTest::unreachableLinkEndsInAnIssue()
 
 QTEST_MAIN(DownloadQueueRealTest)
 #include "tst_download_queue_real.moc"
+
+void DownloadQueueRealTest::playlistTracksRunSideBySide_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("page") << "/playlist?videos=3&chunk=2048";
+    QTest::newRow("feed") << "/playlist?videos=3&chunk=2048&feed=1";
+}
+
+void DownloadQueueRealTest::playlistTracksRunSideBySide()
+{
+    QFETCH(QString, path);
+    m_model->setMaxConcurrent(3);
+    int most = 0;
+    QList<VideoPlaylistStatus> order[4];
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        most = std::max(most, int(std::count_if(m_model->workers().begin(), m_model->workers().end(),
+                                                [](const VideoDownloaderModel *worker) { return worker->running(); })));
+        for (const VideoPlaylistTrack &track : m_model->playlistProgress().tracks) {
+            if (track.index >= 1 && track.index <= 3 && (order[track.index].isEmpty() || order[track.index].last() != track.status))
+                order[track.index].append(track.status);
+        }
+    });
+    watch.start(20);
+    QCOMPARE(m_model->enqueueLinks(m_server.url(path), Best, false), std::nullopt);
+    QVERIFY(m_model->preparingPlaylist());
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->coordinatesPlaylist(), 30000);
+    QCOMPARE(m_model->playlistProgress().tracks.size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0, 120000);
+    watch.stop();
+    QVERIFY2(m_model->issues().isEmpty(), qPrintable(issueTexts(*m_model).join('\n')));
+    QCOMPARE(m_model->status(), QString("Playlist complete."));
+    QCOMPARE(most, 3);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(order[i].first(), VideoPlaylistStatus::remaining);
+        QCOMPARE(order[i].last(), VideoPlaylistStatus::completed);
+        QVERIFY(!order[i].contains(VideoPlaylistStatus::failed));
+    }
+    QCOMPARE(m_model->history().size(), 3);
+    for (const DownloadHistoryItem &row : m_model->history())
+        QVERIFY(QFileInfo(row.path).isFile());
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 3);
+}

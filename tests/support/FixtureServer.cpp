@@ -278,6 +278,18 @@ void FixtureServer::addMediaRoutes()
         serveFile(QString::fromStdString(request.matches[1]), request, response, std::max<size_t>(chunk, 1),
                   std::chrono::milliseconds(interval));
     });
+    handle("GET", FixturePath::playlist, [this](const httplib::Request &request, httplib::Response &response) {
+        response.set_content(playlistDocument(request), request.has_param("feed") ? "application/rss+xml; charset=utf-8"
+                                                                                  : "text/html; charset=utf-8");
+    });
+    handle("GET", R"(/gated/media/(.+))", [this](const httplib::Request &request, httplib::Response &response) {
+        if (!m_gateOpen) {
+            response.status = 404;
+            response.set_content("not found\n", "text/plain");
+            return;
+        }
+        serveFile(QString::fromStdString(request.matches[1]), request, response);
+    });
     handle("GET", FixturePath::page, [this](const httplib::Request &, httplib::Response &response) {
         response.set_content(pageHtml(), "text/html; charset=utf-8");
     });
@@ -344,6 +356,38 @@ std::string FixtureServer::pageHtml() const
            "<video controls><source src=\"" + base + FixturePath::mp4B + "\" type=\"video/mp4\"></video>\n"
            "<video controls src=\"" + base + FixturePath::mp4C + "\"></video>\n"
            "</body></html>\n";
+}
+
+std::string FixtureServer::playlistDocument(const httplib::Request &request) const
+{
+    const std::string base = baseUrl().toStdString();
+    const int videos = request.has_param("videos") ? std::clamp(std::stoi(request.get_param_value("videos")), 1, 12) : 3;
+    const std::string chunk = request.has_param("chunk") ? std::to_string(std::stoul(request.get_param_value("chunk")))
+                                                         : "4096";
+    const int gated = request.has_param("gated") ? std::stoi(request.get_param_value("gated")) : 0;
+    const bool feed = request.has_param("feed");
+    const char *files[] = {FixtureMedia::clip, FixtureMedia::clipB, FixtureMedia::clipC};
+    std::string body;
+    for (int n = 1; n <= videos; ++n) {
+        const std::string file = files[(n - 1) % 3];
+        const std::string media = n == gated ? base + "/gated/media/" + file + "?n=" + std::to_string(n)
+                                             : base + "/slow/media/" + file + "?n=" + std::to_string(n) + "&chunk=" + chunk;
+        const std::string escaped = xmlEscaped(QString::fromStdString(media));
+        if (feed)
+            body += "<item><title>Track " + std::to_string(n) + "</title><guid isPermaLink=\"false\">track-"
+                    + std::to_string(n) + "</guid><itunes:duration>" + std::to_string(60 * n)
+                    + "</itunes:duration><itunes:image href=\"" + base + FixturePath::image + "\"/><enclosure url=\""
+                    + escaped + "\" length=\"1000\" type=\"video/mp4\"/></item>\n";
+        else
+            body += "<video controls src=\"" + escaped + "\"></video>\n";
+    }
+    if (feed)
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+               "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>\n"
+               "<title>Fixture playlist</title><link>" + base + "/</link><description>Tracks</description>\n"
+               + body + "</channel></rss>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Fixture playlist</title></head><body>\n"
+           "<h1>Fixture playlist</h1>\n" + body + "</body></html>\n";
 }
 
 std::string FixtureServer::feedRss() const

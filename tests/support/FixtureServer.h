@@ -43,6 +43,11 @@ inline constexpr char stall[] = "/stall"; // no answer at all (?seconds=, else u
                                           // mp4's headers and first n bytes, then nothing
 inline constexpr char slowPrefix[] = "/slow"; // /slow/media/<file>: that file, ?chunk= bytes (64) every
                                               // ?interval_ms= (50)
+// A page of ?videos= (3; at most 12) <video> tags of the three clips, each fetched through /slow (?chunk=
+// bytes, 4096, every 50 ms) so that track runs overlap; ?feed=1: the same entries as a feed with
+// itunes:duration and itunes:image; ?gated=n: entry n's media comes from /gated/media/, which answers 404
+// until setGateOpen(true).
+inline constexpr char playlist[] = "/playlist";
 } // namespace FixturePath
 
 // One request as it arrived (recorded before routing, so stalled requests show up too).
@@ -78,6 +83,8 @@ public:
     bool isRunning() const { return m_thread.joinable(); }
 
     int port() const { return m_port; }
+    // Whether /gated/media/ serves its files (else 404).
+    void setGateOpen(bool open) { m_gateOpen = open; }
     QString baseUrl() const; // e.g. "http://127.0.0.1:40123"
     QString url(const QString &path) const { return baseUrl() + path; }
     QString url(const char *path) const { return url(QString::fromUtf8(path)); }
@@ -101,6 +108,7 @@ private:
     void serveFile(const QString &relative, const httplib::Request &request, httplib::Response &response,
                    size_t chunk = 0, std::chrono::milliseconds interval = {}, const char *type = nullptr);
     std::string pageHtml() const;
+    std::string playlistDocument(const httplib::Request &request) const;
     std::string feedRss() const;
     std::string jsonLdHtml() const;
     std::string sizedFeedRss() const;
@@ -112,6 +120,7 @@ private:
     int m_port = 0;
     std::thread m_thread;
     std::atomic<bool> m_listenEnded = false;
+    std::atomic<bool> m_gateOpen = false;
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopSignal;
