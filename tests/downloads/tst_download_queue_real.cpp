@@ -51,6 +51,9 @@ private slots:
     void unreachableLinkEndsInAnIssue();
     void playlistTracksRunSideBySide_data();
     void playlistTracksRunSideBySide();
+    void failedTrackIsRetried();
+    void playlistFolderAtLimitOne_data();
+    void playlistFolderAtLimitOne();
 
 private:
     QString folder() const { return m_downloads->path(); }
@@ -285,4 +288,53 @@ void DownloadQueueRealTest::playlistTracksRunSideBySide()
     for (const DownloadHistoryItem &row : m_model->history())
         QVERIFY(QFileInfo(row.path).isFile());
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 3);
+}
+
+void DownloadQueueRealTest::failedTrackIsRetried()
+{
+    m_server.setGateOpen(false);
+    m_model->setMaxConcurrent(2);
+    QCOMPARE(m_model->enqueueLinks(m_server.url("/playlist?videos=3&chunk=65536&gated=2"), Best, false), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0 && m_model->queue().isEmpty(), 120000);
+    QCOMPARE(m_model->status(), QString("Playlist finished with failed items."));
+    QVERIFY2(m_model->issues().isEmpty(), qPrintable(issueTexts(*m_model).join('\n')));
+    QCOMPARE(m_model->playlistProgress().tracks.value(1).status, VideoPlaylistStatus::failed);
+    QCOMPARE(m_model->history().size(), 2);
+
+    m_server.setGateOpen(true);
+    m_model->retryPlaylistTrack(2);
+    m_model->retryPlaylistTrack(2); // already queued
+    QCOMPARE(m_model->queue().size() + int(m_model->coordinatesPlaylist()), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0 && m_model->queue().isEmpty(), 120000);
+    m_server.setGateOpen(false);
+    QCOMPARE(m_model->status(), QString("Playlist complete."));
+    for (const VideoPlaylistTrack &track : m_model->playlistProgress().tracks)
+        QCOMPARE(track.status, VideoPlaylistStatus::completed);
+    QCOMPARE(m_model->history().size(), 3);
+    QVERIFY(m_model->issues().isEmpty());
+}
+
+void DownloadQueueRealTest::playlistFolderAtLimitOne_data()
+{
+    QTest::addColumn<bool>("playlistFolder");
+    QTest::addColumn<QString>("subfolder");
+    QTest::newRow("whole run, no details") << false << "";
+    QTest::newRow("tracks in the title folder") << true << "Fixture playlist";
+}
+
+void DownloadQueueRealTest::playlistFolderAtLimitOne()
+{
+    QFETCH(bool, playlistFolder);
+    QFETCH(QString, subfolder);
+    m_model->setMaxConcurrent(1);
+    m_model->setSaveInPlaylistFolder(playlistFolder);
+    QCOMPARE(m_model->enqueueLinks(m_server.url("/playlist?videos=2&chunk=65536"), Best, false), std::nullopt);
+    QCOMPARE(m_model->preparingPlaylist(), playlistFolder);
+    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0 && m_model->queue().isEmpty(), 120000);
+    QVERIFY2(m_model->issues().isEmpty(), qPrintable(issueTexts(*m_model).join('\n')));
+    QCOMPARE(m_model->history().size(), 2);
+    for (const DownloadHistoryItem &row : m_model->history())
+        QCOMPARE(QFileInfo(row.path).absolutePath(), subfolder.isEmpty() ? folder() : folder() + '/' + subfolder);
+    if (playlistFolder)
+        QCOMPARE(m_model->status(), QString("Playlist complete."));
 }
