@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DownloadModelTestSupport.h"
+#include "ProcessTable.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -96,5 +97,41 @@ inline QStringList issueTexts(const VideoDownloaderModel &model)
         texts.append(issue.title + u'|' + issue.message);
     return texts;
 }
+
+// The model of a queue test: for each test the chosen yt-dlp, fresh settings and a download folder of its
+// own; afterwards everything stopped and no process left behind.
+class QueueModelTest : public QObject {
+protected:
+    QString folder() const { return m_downloads->path(); }
+    static int runningModels(const VideoDownloaderModel &model)
+    {
+        return int(model.running())
+            + int(std::count_if(model.workers().begin(), model.workers().end(),
+                                [](const VideoDownloaderModel *worker) { return worker->running(); }));
+    }
+    void setUpModel(const QString &engine)
+    {
+        m_tools = std::make_unique<ToolChoice>(engine, TestEnvironment::ffmpeg());
+        m_downloads = std::make_unique<QTemporaryDir>(m_fixture.environment.path("dl-XXXXXX"));
+        useFreshStore(m_fixture, m_retiredStores);
+        m_model = m_fixture.model();
+        m_model->setDownloadFolder(folder());
+    }
+    void tearDownModel(int timeoutMs)
+    {
+        m_model->cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0, timeoutMs);
+        m_model.reset();
+        m_tools.reset();
+        QTRY_VERIFY(processesMentioning(folder()).isEmpty());
+    }
+
+    ModelFixture m_fixture;
+    std::vector<std::unique_ptr<SettingsStore>> m_retiredStores;
+    FakeIdleInhibitor m_inhibitor;
+    std::unique_ptr<ToolChoice> m_tools;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    std::unique_ptr<VideoDownloaderModel> m_model;
+};
 
 } // namespace tavrin::test

@@ -85,7 +85,7 @@ QList<int> itemsRun(const FakeEngineSetup &fake)
 
 } // namespace
 
-class DownloadPlaylistTest : public QObject {
+class DownloadPlaylistTest : public QueueModelTest {
     Q_OBJECT
 private slots:
     void init();
@@ -100,37 +100,21 @@ private slots:
     void pauseIsRefusedWhileDetailsLoad();
 
 private:
-    QString folder() const { return m_downloads->path(); }
     void waitUntilIdle(int timeoutMs = 20000)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->running() && runningWorkers(*m_model) == 0 && m_model->queue().isEmpty(),
                                  timeoutMs);
     }
-
-    ModelFixture m_fixture;
-    std::vector<std::unique_ptr<SettingsStore>> m_retiredStores;
-    FakeIdleInhibitor m_inhibitor;
-    std::unique_ptr<ToolChoice> m_tools;
-    std::unique_ptr<QTemporaryDir> m_downloads;
-    std::unique_ptr<VideoDownloaderModel> m_model;
 };
 
 void DownloadPlaylistTest::init()
 {
-    m_tools = std::make_unique<ToolChoice>(TestEnvironment::fakeYtDlp(), TestEnvironment::ffmpeg());
-    m_downloads = std::make_unique<QTemporaryDir>(m_fixture.environment.path("dl-XXXXXX"));
-    useFreshStore(m_fixture, m_retiredStores);
-    m_model = m_fixture.model();
-    m_model->setDownloadFolder(folder());
+    setUpModel(TestEnvironment::fakeYtDlp());
 }
 
 void DownloadPlaylistTest::cleanup()
 {
-    m_model->cancelAll();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_model->running() && runningWorkers(*m_model) == 0, 10000);
-    m_model.reset();
-    m_tools.reset();
-    QTRY_VERIFY(processesMentioning(folder()).isEmpty());
+    tearDownModel(10000);
 }
 
 void DownloadPlaylistTest::tracksRunSideBySideUpToTheLimit()

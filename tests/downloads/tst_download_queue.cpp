@@ -40,16 +40,9 @@ QString engineScript(const QTemporaryDir &dir, const QString &name, const QByteA
     return path;
 }
 
-int runningModels(const VideoDownloaderModel &model)
-{
-    return int(model.running())
-        + int(std::count_if(model.workers().begin(), model.workers().end(),
-                            [](const VideoDownloaderModel *worker) { return worker->running(); }));
-}
-
 } // namespace
 
-class DownloadQueueTest : public QObject {
+class DownloadQueueTest : public QueueModelTest {
     Q_OBJECT
 private slots:
     void init();
@@ -83,33 +76,17 @@ private slots:
     void warmUpWithoutEngine();
 
 private:
-    QString folder() const { return m_downloads->path(); }
     void waitUntilIdle(int timeoutMs = 20000);
-
-    ModelFixture m_fixture;
-    std::vector<std::unique_ptr<SettingsStore>> m_retiredStores;
-    FakeIdleInhibitor m_inhibitor;
-    std::unique_ptr<ToolChoice> m_tools;
-    std::unique_ptr<QTemporaryDir> m_downloads;
-    std::unique_ptr<VideoDownloaderModel> m_model;
 };
 
 void DownloadQueueTest::init()
 {
-    m_tools = std::make_unique<ToolChoice>(TestEnvironment::fakeYtDlp(), TestEnvironment::ffmpeg());
-    m_downloads = std::make_unique<QTemporaryDir>(m_fixture.environment.path("dl-XXXXXX"));
-    useFreshStore(m_fixture, m_retiredStores);
-    m_model = m_fixture.model();
-    m_model->setDownloadFolder(folder());
+    setUpModel(TestEnvironment::fakeYtDlp());
 }
 
 void DownloadQueueTest::cleanup()
 {
-    m_model->cancelAll();
-    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0, 10000);
-    m_model.reset();
-    m_tools.reset();
-    QTRY_VERIFY(processesMentioning(folder()).isEmpty());
+    tearDownModel(10000);
 }
 
 void DownloadQueueTest::waitUntilIdle(int timeoutMs)

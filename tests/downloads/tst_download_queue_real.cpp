@@ -17,13 +17,6 @@ namespace {
 
 const QString Best = QStringLiteral("Best Original Quality (MKV/WebM)");
 
-int runningModels(const VideoDownloaderModel &model)
-{
-    return int(model.running())
-        + int(std::count_if(model.workers().begin(), model.workers().end(),
-                            [](const VideoDownloaderModel *worker) { return worker->running(); }));
-}
-
 // Every file under the folder, hidden ones included, with its size.
 QMap<QString, qint64> folderFiles(const QString &folder)
 {
@@ -37,7 +30,7 @@ QMap<QString, qint64> folderFiles(const QString &folder)
 
 } // namespace
 
-class DownloadQueueRealTest : public QObject {
+class DownloadQueueRealTest : public QueueModelTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -56,20 +49,13 @@ private slots:
     void playlistFolderAtLimitOne();
 
 private:
-    QString folder() const { return m_downloads->path(); }
     // The fixture's 360p HLS video at `bytes` per 50 ms, saved under `name`.
     QString pacedLink(int bytes, const QString &name) const
     {
         return m_server.url(QStringLiteral("/paced/%1/50/%2.m3u8").arg(bytes).arg(name));
     }
 
-    ModelFixture m_fixture;
-    std::vector<std::unique_ptr<SettingsStore>> m_retiredStores;
-    FakeIdleInhibitor m_inhibitor;
     FixtureServer m_server;
-    std::unique_ptr<ToolChoice> m_tools;
-    std::unique_ptr<QTemporaryDir> m_downloads;
-    std::unique_ptr<VideoDownloaderModel> m_model;
 };
 
 void DownloadQueueRealTest::initTestCase()
@@ -106,20 +92,12 @@ void DownloadQueueRealTest::initTestCase()
 
 void DownloadQueueRealTest::init()
 {
-    m_tools = std::make_unique<ToolChoice>(TestEnvironment::realYtDlp(), TestEnvironment::ffmpeg());
-    m_downloads = std::make_unique<QTemporaryDir>(m_fixture.environment.path("dl-XXXXXX"));
-    useFreshStore(m_fixture, m_retiredStores);
-    m_model = m_fixture.model();
-    m_model->setDownloadFolder(folder());
+    setUpModel(TestEnvironment::realYtDlp());
 }
 
 void DownloadQueueRealTest::cleanup()
 {
-    m_model->cancelAll();
-    QTRY_VERIFY_WITH_TIMEOUT(runningModels(*m_model) == 0, 20000);
-    m_model.reset();
-    m_tools.reset();
-    QTRY_VERIFY(processesMentioning(folder()).isEmpty());
+    tearDownModel(20000);
 }
 
 void DownloadQueueRealTest::linkBecomesSavedFileAndHistoryRow()
