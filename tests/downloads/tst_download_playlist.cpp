@@ -95,6 +95,7 @@ private slots:
     void failedTrackIsRetried();
     void retryWhileCancellingIsIgnored();
     void pauseStopsEveryTrackAndNewDispatches();
+    void raisingTheLimitStartsMoreTracks();
     void batchPlaylistLinks_data();
     void batchPlaylistLinks();
     void pauseIsRefusedWhileDetailsLoad();
@@ -257,6 +258,20 @@ void DownloadPlaylistTest::pauseStopsEveryTrackAndNewDispatches()
     waitUntilIdle();
     QCOMPARE(m_model->status(), QString("Playlist complete."));
     QCOMPARE(fake.runs().size(), 3);
+}
+
+void DownloadPlaylistTest::raisingTheLimitStartsMoreTracks()
+{
+    FakeEngineSetup fake({{"steps", trackSteps(2)}});
+    m_model->setMaxConcurrent(1);
+    QCOMPARE(m_model->enqueue(List, Video, std::nullopt, QStringLiteral("Mix"), tracks(4)), std::nullopt);
+    QCOMPARE(runningWorkers(*m_model), 1);
+    m_model->setMaxConcurrent(3);
+    QCOMPARE(runningWorkers(*m_model), 3);
+    QCOMPARE(m_model->playlistPending().size(), 1);
+    waitUntilIdle();
+    QCOMPARE(m_model->status(), QString("Playlist complete."));
+    QCOMPARE(fake.runs().size(), 4);
 }
 
 void DownloadPlaylistTest::batchPlaylistLinks_data()
