@@ -9,7 +9,7 @@
 
 namespace tavrin::test {
 
-enum class ModelState { idle, running, paused, cancelling, scanning };
+enum class ModelState { idle, running, paused, cancelling, scanning, loadingPlaylist, playlistTracks };
 
 inline VideoDownloadJob sampleJob(const QString &title, const QString &source, const QString &format)
 {
@@ -40,6 +40,49 @@ inline void putModelInState(VideoDownloaderModel &model, ModelState state)
         model.setMaximumVideoHeight(1080);
         model.setFormatEstimateLoading(true);
         model.setFormatEstimateStatus(QStringLiteral("Verifying source sizes…"));
+        return;
+    }
+    if (state == ModelState::loadingPlaylist || state == ModelState::playlistTracks) {
+        // A playlist link whose entries are being listed, or whose tracks run three at a time in workers.
+        VideoDownloadJob playlist = sampleJob(QStringLiteral("Open Movies · 5 videos"),
+                                              QStringLiteral("https://videos.example.com/playlist?list=open-movies"),
+                                              QStringLiteral("1080p MP4"));
+        playlist.includesPlaylist = true;
+        model.setActiveJob(playlist);
+        model.setRunning(true);
+        if (state == ModelState::loadingPlaylist) {
+            model.setPreparingPlaylist(true);
+            model.setStatus(QStringLiteral("Loading playlist queue…"));
+            return;
+        }
+        VideoPlaylistProgress progress;
+        const QStringList titles{QStringLiteral("Big Buck Bunny"), QStringLiteral("Sintel"), QStringLiteral("Tears of Steel"),
+                                 QStringLiteral("Elephants Dream"), QStringLiteral("Cosmos Laundromat")};
+        QList<VideoDownloaderModel *> workers;
+        for (int i = 0; i < titles.size(); ++i) {
+            VideoPlaylistTrack track;
+            track.index = i + 1;
+            track.title = titles[i];
+            track.status = i == 0 ? VideoPlaylistStatus::completed
+                         : i < 4  ? VideoPlaylistStatus::downloading
+                                  : VideoPlaylistStatus::remaining;
+            progress.tracks.append(track);
+            if (track.status == VideoPlaylistStatus::downloading) {
+                VideoDownloaderModel *worker = model.makeWorker(&model);
+                worker->setIsWorker(true);
+                VideoDownloadJob job = sampleJob(track.title, playlist.source, playlist.format);
+                job.playlistItems = QList<int>{track.index};
+                worker->setActiveJob(job);
+                worker->setRunning(true);
+                worker->setStatus(QStringLiteral("Starting download…"));
+                workers.append(worker);
+            }
+        }
+        model.setPlaylistProgress(progress);
+        model.setCoordinatesPlaylist(true);
+        model.setStatus(QStringLiteral("Downloading playlist…"));
+        model.setElapsed(42);
+        model.setWorkers(workers);
         return;
     }
     model.setActiveJob(sampleJob(QStringLiteral("Big Buck Bunny — trailer in 1080p"),

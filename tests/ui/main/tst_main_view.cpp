@@ -579,6 +579,11 @@ private slots:
                         QTest::addRow("%s-%s-%dx%d-%s", language, QString(theme).remove(' ').toLower().toUtf8().data(),
                                       size.width(), size.height(), state)
                             << language << theme << size << QString(state);
+        // A playlist while its entries are listed and while its tracks run.
+        for (const char *language : {"en", "ar"})
+            for (const char *state : {"loadingPlaylist", "playlistTracks"})
+                QTest::addRow("%s-midnightslate-860x690-%s", language, state)
+                    << language << QString("Midnight Slate") << QSize(860, 690) << QString(state);
     }
     void screenshots()
     {
@@ -586,8 +591,11 @@ private slots:
         QFETCH(QString, theme);
         QFETCH(QSize, size);
         QFETCH(QString, state);
-        QVERIFY(show(state == "running" ? ModelState::running
-                     : state == "scanning" ? ModelState::scanning : ModelState::idle,
+        QVERIFY(show(state == "running"           ? ModelState::running
+                     : state == "scanning"        ? ModelState::scanning
+                     : state == "loadingPlaylist" ? ModelState::loadingPlaylist
+                     : state == "playlistTracks"  ? ModelState::playlistTracks
+                                                  : ModelState::idle,
                      language, theme, size));
         if (state == "running")
             model->setUrl("https://videos.example.com/watch/next-up");
