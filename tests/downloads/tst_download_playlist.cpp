@@ -37,12 +37,16 @@ QJsonObject itemCase(int index, QJsonObject scenario)
 }
 
 // The flat listing of a playlist titled `title` with `count` entries.
+// A negative count: that many entries without titles.
 QJsonObject listing(const QString &title, int count, double seconds = 0)
 {
     QJsonArray entries;
-    for (int i = 1; i <= count; ++i)
-        entries.append(QJsonObject{{"_type", "url"}, {"title", QStringLiteral("Entry %1").arg(i)},
-                                   {"url", QStringLiteral("https://a.example/v%1").arg(i)}, {"duration", 60}});
+    for (int i = 1; i <= std::abs(count); ++i) {
+        QJsonObject entry{{"_type", "url"}, {"url", QStringLiteral("https://a.example/v%1").arg(i)}, {"duration", 60}};
+        if (count > 0)
+            entry.insert("title", QStringLiteral("Entry %1").arg(i));
+        entries.append(entry);
+    }
     const QJsonObject details{{"_type", "playlist"}, {"title", title}, {"entries", entries}};
     return {{"if_arg", "--flat-playlist"},
             {"steps", QJsonArray{QJsonObject{{"sleep", seconds}},
@@ -288,6 +292,7 @@ void DownloadPlaylistTest::batchPlaylistLinks_data()
     QTest::newRow("playlist folder at limit 1") << 1 << true << 35000 << 2 << 1 << QList<int>({1, 2}) << "My-List";
     QTest::newRow("details too slow: one whole run") << 2 << false << 300 << 3 << 1 << QList<int>() << "";
     QTest::newRow("no entries: one whole run") << 2 << false << 35000 << 0 << 1 << QList<int>() << "";
+    QTest::newRow("untitled entries: one whole run") << 2 << false << 35000 << -3 << 1 << QList<int>() << "";
 }
 
 void DownloadPlaylistTest::batchPlaylistLinks()
