@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "SettingsStore.h"
+
 #include <csignal>
 
 using namespace tavrin::test;
@@ -131,6 +133,7 @@ private slots:
     void typedLinkDownloads();
     void previewedLinkKeepsItsThumbnail();
     void screenReaderPressDownloads();
+    void typedPlaylistDownloadsItsTracks();
 
 private:
     QProcessEnvironment programEnvironment() const;
@@ -402,6 +405,39 @@ void TestAppDesktop::screenReaderPressDownloads()
     QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 1, 60'000);
     QVERIFY(QFileInfo(folder + "/" + savedFiles().first()).size() > 0);
     QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+}
+
+// At limit 3 a typed playlist link's entries download as tracks side by side, each saved with its row.
+void TestAppDesktop::typedPlaylistDownloadsItsTracks()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("xdotool is not installed");
+    FixtureServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const QString folder = AppPaths::defaultDownloadDirectory();
+    QDir(folder).removeRecursively();
+    QFile::remove(AppPaths::settingsFilePath());
+    {
+        SettingsStore store(AppPaths::settingsFilePath());
+        QVERIFY(store.setValue(QStringLiteral("video.concurrent"), 3));
+        QVERIFY(store.flush());
+    }
+    QProcess program;
+    QVERIFY(typeLinkIntoRealProgram(program, server.url("/playlist?videos=3&chunk=16384")));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/playlist") >= 1, 30'000);
+    QTest::qWait(3000); // the preview lists the entries
+    m_desktop.screenshot("desktop-playlist-previewed");
+    QVERIFY(xdotool({"key", "Return"}));
+    const auto savedFiles = [&] { return QDir(folder).entryList(QDir::Files); };
+    QTest::qWait(1500);
+    m_desktop.screenshot("desktop-playlist-tracks");
+    QTRY_COMPARE_WITH_TIMEOUT(savedFiles().size(), 3, 90'000);
+    QTest::qWait(500);
+    QVERIFY2(endWithSigterm(program), "SIGTERM did not end the program cleanly");
+    const QByteArray history = SettingsStore(AppPaths::settingsFilePath()).bytesValue("videoDownloadHistory.v1");
+    for (const QString &file : savedFiles())
+        QVERIFY2(history.contains(file.toUtf8()), qPrintable(file + " has no history row"));
 }
 
 QTEST_GUILESS_MAIN(TestAppDesktop)
