@@ -182,9 +182,9 @@ private slots:
         QFETCH(QString, warning);
         const QString dir = m_env.path(QString("attach-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         QList<QUrl> urls;
-        for (const QString &spec : picked) {
-            const QString name = spec.section(':', 0, 0);
-            const QString kind = spec.section(':', 1);
+        for (const QString &pick : picked) {
+            const QString name = pick.section(':', 0, 0);
+            const QString kind = pick.section(':', 1);
             const QString path = dir + '/' + name;
             if (kind == "6mb")
                 urls << writeBytes(path, QByteArray(6 * 1024 * 1024, 'x'));
