@@ -3,12 +3,8 @@
 // window with reduce motion on each effect, in one run. Reports the main thread's busy share, frames
 // drawn, the longest frame interval and the longest frame's work, and the shared clock's ticks.
 #include "BenchBusyApplication.h"
-#include "DesktopAppearance.h"
-#include "SettingsStore.h"
-#include "TextLookup.h"
+#include "BenchViewSingletons.h"
 #include "VideoEffectTimeline.h"
-#include "VideoTextLookup.h"
-#include "VideoTheme.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -46,14 +42,7 @@ int main(int argc, char** argv)
     BusyTimingApplication app(argc, argv);
     app.measuring = true;
     QTemporaryDir work;
-    SettingsStore store(work.filePath("settings.json"));
-    SettingsStore::setInstance(&store);
-    registerLanguageDefaults(store);
-    DesktopAppearance desktop(QDBusConnection(QStringLiteral("none")), nullptr);
-    VideoTheme theme(&store, &desktop);
-    VideoTheme::setInstance(&theme);
-    VideoTextLookup texts(&store);
-    VideoTextLookup::setInstance(&texts);
+    BenchViewSingletons views(work.filePath("settings.json"));
 
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/"));

@@ -4,17 +4,13 @@
 // 1 MB/s per connection, so that the runs last and print about as long as from a site. The window is
 // rendered offscreen unless QT_QPA_PLATFORM says otherwise; animations run (reduce motion off).
 #include "BenchBusyApplication.h"
+#include "BenchViewSingletons.h"
 #include "BenchPacedMedia.h"
 #include "BenchTiming.h"
 
 #include <httplib.h>
-#include "DesktopAppearance.h"
 #include "EngineTools.h"
-#include "SettingsStore.h"
-#include "TextLookup.h"
 #include "VideoDownloaderModel.h"
-#include "VideoTextLookup.h"
-#include "VideoTheme.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -57,14 +53,8 @@ int main(int argc, char **argv)
         return 1;
     PacedFileServer server(media.toStdString(), 1'000'000);
     QTemporaryDir work(QDir::tempPath() + "/tavrin-bench-XXXXXX");
-    SettingsStore store(work.filePath("settings.json"));
-    SettingsStore::setInstance(&store);
-    registerLanguageDefaults(store);
-    DesktopAppearance desktop(QDBusConnection(QStringLiteral("none")), nullptr);
-    VideoTheme theme(&store, &desktop);
-    VideoTheme::setInstance(&theme);
-    VideoTextLookup texts(&store);
-    VideoTextLookup::setInstance(&texts);
+    BenchViewSingletons views(work.filePath("settings.json"));
+    SettingsStore &store = views.store;
 
     VideoDownloaderModel model(&store, *engine, work.filePath("cookies.txt"), nullptr, false);
     model.setDownloadFolder(work.filePath("downloads"));
