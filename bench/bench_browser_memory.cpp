@@ -144,6 +144,7 @@ int main(int argc, char **argv)
 
     BrowserEngine::prepareApplication();
     QApplication application(argc, argv);
+    BrowserEngine::prepareForPages();
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The page's server: one page for every request, on this thread.

@@ -2,8 +2,10 @@
 // platform's software rendering), is left alone for 10 s, then its processor time (its own and the X
 // server's) is counted over the measuring time and its resident memory read. Subjects, side by side in one
 // run:
-//   bare      a Qt Quick window of the main window's size holding one rectangle
-//   backdrop  the same window holding only the drifting backdrop
+//   bare      a Qt Quick window of the main window's size holding one rectangle, drawn as Qt Quick draws
+//             by default (OpenGL, here llvmpipe)
+//   bare-sw   the same window drawn by Qt Quick's software renderer, as the program draws its windows
+//   backdrop  the bare-sw window holding only the drifting backdrop
 //   program   the real program showing its main window (introduction done, no engine warm-up)
 //   popover   the real program started in the tray with its quick-download window opened
 //   settings  the real program's main window with its settings sheet opened (Ctrl+,)
@@ -11,7 +13,8 @@
 // heap and other anonymous memory, the X server's shared buffers), the largest first, with each part's
 // difference from the bare window. The machine's load average is printed with the figures.
 // The program measured is this build's unless BENCH_PROGRAM names another (an older build, to set
-// figures before and after a change side by side).
+// figures before and after a change side by side); QSG_RHI_BACKEND=opengl in the environment has the
+// program draw with OpenGL as it did before it chose the software renderer.
 // The backdrop drifts as sin(0.125 t), fast through the middle and slowly at the ends, so its redraws
 // bunch up: measure for 50 s, about one whole swing (50.3 s), to compare runs started at any moment.
 // Usage: bench_idle_window [--maps] [seconds to measure, 50] [subject ...]
@@ -49,6 +52,8 @@ const QSize WindowSize(860, 690);
 // The window a child shows: a plain rectangle, or the backdrop.
 int runChild(int argc, char **argv, const QByteArray &subject)
 {
+    if (subject != "bare")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -273,7 +278,7 @@ int main(int argc, char **argv)
     for (int i = first + 1; i < argc; ++i)
         subjects.append(argv[i]);
     if (subjects.isEmpty())
-        subjects = {"bare", "backdrop", "program", "popover", "settings"};
+        subjects = {"bare", "bare-sw", "backdrop", "program", "popover", "settings"};
     for (const char *tool : {"Xvfb", "trayer", "xdotool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             std::fprintf(stderr, "%s is not installed\n", tool);
@@ -298,17 +303,21 @@ int main(int argc, char **argv)
                 " %ld processors; load average 1/5/15 min at the end of each)\n",
                 seconds, sysconf(_SC_CLK_TCK), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-10s %12s %12s %12s %12s\n", "subject", "process %", "X server %", "together %", "memory MB");
-    std::optional<Figures> bare;
+    std::optional<Figures> bare, bareSoftware;
     for (const QByteArray &subject : subjects) {
         const auto figures = measure(subject, seconds, home.path());
         if (!figures)
             return 1;
         if (subject == "bare")
             bare = figures;
+        if (subject == "bare-sw")
+            bareSoftware = figures;
         std::printf("%-10s %12.2f %12.2f %12.2f %12.1f", subject.constData(), figures->processPercent,
                     figures->serverPercent, figures->processPercent + figures->serverPercent, figures->megabytes);
         if (bare && subject != "bare")
             std::printf("   memory %.2fx bare", figures->megabytes / bare->megabytes);
+        if (bareSoftware && subject != "bare-sw")
+            std::printf(", %.2fx bare-sw", figures->megabytes / bareSoftware->megabytes);
         std::printf("   load %s\n", loadAverage().constData());
         if (maps) {
             // The largest parts first, each with its change against the bare window.

@@ -45,7 +45,6 @@ FocusScope {
                 id: header
                 anchors.fill: parent
                 anchors.margins: 12
-                layer.enabled: true
                 VideoLabel {
                     objectName: "settingsTitle"
                     text: Texts.localized("Settings", Texts.language)

@@ -57,8 +57,6 @@ Item {
             objectName: "settingsSidebar"
             anchors.fill: parent
             anchors.margins: 8
-            // Drawn once into a layer over the drifting backdrop (see the detail below).
-            layer.enabled: true
             spacing: 2
             model: view.pages.pages
             boundsBehavior: Flickable.StopAtBounds
@@ -133,9 +131,6 @@ Item {
             id: scroller
             objectName: "settingsDetail"
             anchors.fill: parent
-            // The page is drawn once into a layer while it stands still: each slow step of the backdrop
-            // under it then costs a software renderer one copy of the page, not every control again.
-            layer.enabled: true
             contentWidth: width
             contentHeight: detail.height + 48
             boundsBehavior: Flickable.StopAtBounds

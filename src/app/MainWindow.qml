@@ -29,10 +29,6 @@ ApplicationWindow {
             id: startupRoot
             objectName: "startupRoot"
             anchors.fill: parent
-            // Drawn once into a layer of its own while it stands still: each slow step of the backdrop's
-            // drift then costs a software renderer one copy of the window's content, not every card,
-            // shadow and text run blended again.
-            layer.enabled: true
             downloader: AppDelegate.downloader
             content: Component {
                 VideoDownloaderView {

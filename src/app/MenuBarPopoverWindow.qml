@@ -30,9 +30,6 @@ Window {
             anchors.fill: parent
             active: popover.contentActive && popover.content.toString() !== ""
             source: popover.content
-            // The view is drawn once into a layer: each slow step of the drifting backdrop under it then
-            // costs one copy of the view, not all of it blended again.
-            layer.enabled: true
             // The view reaches the models and the actions that leave the popover through the controller.
             onLoaded: if (item.hasOwnProperty("host")) item.host = popover.controller
         }

@@ -235,8 +235,10 @@ QQuickWindow *TavrinVideoDownloaderApp::createWindow(const QString &qml)
 void TavrinVideoDownloaderApp::openWindow(const QString &identifier)
 {
     if (identifier == BrowserScene) {
-        if (!m_browserWindow)
+        if (!m_browserWindow) {
+            BrowserEngine::prepareForPages();
             m_browserWindow = createWindow(QStringLiteral("qrc:/Tavrin/App/BrowserWindow.qml"));
+        }
         if (m_browserWindow) {
             m_browserWindow->show();
             m_browserWindow->raise();

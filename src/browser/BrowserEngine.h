@@ -38,10 +38,15 @@ public:
     static BrowserEngine *shared();
     // The library's file: beside an installed program, else where the build put it.
     static QStringList libraryCandidates();
-    // What the engine needs before the application object is made: windows whose graphics contexts
-    // it can share, on a graphics interface it can draw with. Every program that may show a web page
-    // calls it first, instead of linking the engine to set itself up.
+    // Before the application object is made: how the windows are drawn (Qt Quick's software renderer,
+    // unless the environment names another scene graph) and, on a graphics interface the engine draws
+    // with, windows whose contexts it can share. Every program that may show a web page calls it first,
+    // instead of linking the engine to set itself up.
     static void prepareApplication();
+    // What the engine needs before a view that shows web pages is made, once the application object
+    // exists: the context it shares its pages through. While the windows are drawn in software none was
+    // made at start (making it loads the OpenGL driver), so it is made here, on the browser's first use.
+    static void prepareForPages();
 };
 
 // The one function the engine's library exports.

@@ -118,6 +118,12 @@ void TestAppDesktop::foregroundStart()
     m_desktop.screenshot("desktop-splash");
     QTest::qWait(3000);
     m_desktop.screenshot("desktop-main");
+    // The windows are drawn by Qt Quick's software renderer: no OpenGL driver is loaded (Mesa's
+    // drivers, llvmpipe's compiler among them, cost about 50 MB).
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("_dri.so") && !mapped.contains("libLLVM"), "an OpenGL driver is loaded");
 
     // A second start with a deep link hands it over and ends at once.
     QProcess second;

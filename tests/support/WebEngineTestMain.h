@@ -28,6 +28,7 @@ int runWithLoopbackHosts(int argc, char **argv)
         pointers.append(argument.data());
     int count = int(pointers.size());
     Application application(count, pointers.data());
+    BrowserEngine::prepareForPages();
     Test test;
     return QTest::qExec(&test, argc, argv);
 }
