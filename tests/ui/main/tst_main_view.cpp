@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CommonPlugin)
@@ -206,6 +207,8 @@ private slots:
         QVERIFY(show(ModelState::idle));
         TestPasteboard pasteboard;
         model->setGeneralPasteboard(&pasteboard);
+        // Handed back however the test ends: a failed check must not leave the model on a gone clipboard.
+        const auto restore = qScopeGuard([&] { model->setGeneralPasteboard(nullptr); });
         model->setUrl("https://videos.example.com/watch/typed");
         // A direct media file is a supported link on any host.
         pasteboard.copy("https://videos.example.com/media/copied.mp4");
@@ -506,6 +509,8 @@ private slots:
         // that never changes after the first look keeps those looks from taking the offer away mid-test.
         TestPasteboard pasteboard;
         model->setGeneralPasteboard(&pasteboard);
+        // Handed back however the test ends: a failed check must not leave the model on a gone clipboard.
+        const auto restore = qScopeGuard([&] { model->setGeneralPasteboard(nullptr); });
         model->checkClipboardForLink(false);
         const QUrl copied("https://videos.example.com/watch/copied");
         model->setClipboardLink(copied);
@@ -522,7 +527,6 @@ private slots:
         model->setClipboardLink(QUrl("https://videos.example.com/watch/copied"));
         harness->settle();
         QVERIFY(!visible("clipboardBanner"));
-        model->setGeneralPasteboard(nullptr);
     }
 
     void rightToLeft()
